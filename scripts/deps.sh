@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only those missing.
+# Usage: scripts/deps.sh [play|test]   (test adds what the test suites use)
+set -euo pipefail
+want=(build-essential cmake pkg-config libsdl2-dev libpng-dev libcli11-dev)
+if [ "${1:-play}" = test ]; then
+  want+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+         xvfb xdotool x11-utils imagemagick tmux util-linux)
+fi
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,30 @@
+// werkzeug: the toolkit for level makers and for tests.
+
+#include <vector>
+
+#include "tools/werkzeug/command.h"
+
+namespace werkzeug {
+namespace {
+std::vector<CommandSetup>& registry() {
+    static std::vector<CommandSetup> commands;
+    return commands;
+}
+}  // namespace
+
+RegisterCommand::RegisterCommand(CommandSetup setup) { registry().push_back(std::move(setup)); }
+
+}  // namespace werkzeug
+
+int main(int argc, char** argv) {
+    CLI::App app{"werkzeug: tools for the levels, pictures and music of Brinkels Quaderrollen"};
+    app.require_subcommand(1);
+    int exitCode = 0;
+    for (auto& setup : werkzeug::registry()) setup(app, exitCode);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    return exitCode;
+}
