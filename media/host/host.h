@@ -24,6 +24,13 @@ struct Keystroke {
 
 struct Framebuffer;
 
+// Thrown by a host from any of its calls when the program must end at once:
+// the window was closed, a signal came, or a headless run hit its time limit.
+// The game lets it pass to its end, where the sound is switched off.
+struct HostShutdown {
+    int exitCode;
+};
+
 // Receives the sound ticks while the host's tick source runs. On a host with
 // an audio thread the call comes from that thread with the sound lock held.
 class SoundTickHandler {
