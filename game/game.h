@@ -1,0 +1,27 @@
+#pragma once
+// The whole game, from start-up to the end of the program, on a given host.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "media/framebuffer.h"
+#include "media/host/host.h"
+
+namespace game {
+
+struct GameEnd {
+    int exitCode;                    // 0 normal end, N after fatal error N, 255 after Ctrl+Break
+    media::Framebuffer finalScreen;  // the screen as the program left it
+};
+
+// Runs the game with its data files looked up in dir. Returns when the
+// program ends; a media::HostShutdown from the host ends it too, with the
+// shutdown's exit code.
+GameEnd runGame(media::Host& host, const std::filesystem::path& dir);
+
+// The non-blank lines of a text-mode screen, as UTF-8, for the terminal.
+// Empty for a graphics screen.
+std::vector<std::string> nonBlankTextLines(const media::Framebuffer& fb);
+
+}  // namespace game
