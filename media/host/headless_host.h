@@ -1,0 +1,99 @@
+#pragma once
+// The headless host: a virtual clock that moves only when the program waits,
+// scripted keystrokes, and capture of the trace, the screen and the speaker.
+// Same script, same trace, screens and audio, byte for byte.
+//
+// Time jumps straight to the next thing that can happen: the next scripted
+// event, the next sound tick while the tick source runs, otherwise the next
+// system tick (or the caller's deadline, if sooner).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <iosfwd>
+#include <map>
+#include <vector>
+
+#include "media/framebuffer.h"
+#include "media/host/host.h"
+
+namespace media {
+
+// One change of the speaker: from sound tick `tick` on (counted from the
+// host's start, tick n beginning at clock n * 2048) it plays `divisor`
+// (36 or less: silence).
+struct ToneChange {
+    uint64_t tick;
+    uint16_t divisor;
+};
+
+class HeadlessHost : public Host {
+public:
+    HeadlessHost();
+    ~HeadlessHost() override;
+
+    // --- the script -------------------------------------------------------
+    // The keystroke arrives in the keyboard buffer at the given clock (it is
+    // dropped if the buffer then holds 15 keystrokes).
+    void typeKey(uint64_t atClock, Keystroke key);
+    // Ctrl+Break pressed at the given clock.
+    void requestBreakAt(uint64_t atClock);
+    // Runs action once virtual time reaches atClock (for screenshots and
+    // the like). Actions at the same clock run in the order given.
+    void at(uint64_t atClock, std::function<void()> action);
+    // Once virtual time would pass this clock, every host call throws
+    // HostShutdown{124}.
+    void setTimeLimit(uint64_t clock);
+
+    // --- capture ----------------------------------------------------------
+    // Trace lines go here as "MS LINE\n", MS the virtual time in
+    // milliseconds with one decimal. nullptr (the default) switches tracing off.
+    void setTraceOutput(std::ostream* out);
+    const std::vector<ToneChange>& toneChanges() const { return tones_; }
+    // The framebuffer most recently reported changed (nullptr before any).
+    const Framebuffer* lastFramebuffer() const { return framebuffer_; }
+    // Number of sound ticks delivered to the handler so far.
+    uint64_t soundTicksDelivered() const { return ticksDelivered_; }
+
+    // --- Host -------------------------------------------------------------
+    bool keyWaiting() override;
+    Keystroke takeKey() override;
+    bool breakRequested() override;
+    void clearBreakRequest() override;
+    uint64_t now() override { return now_; }
+    void idle() override;
+    void wait(uint64_t deadline) override;
+    void setSoundTickHandler(SoundTickHandler* handler) override { handler_ = handler; }
+    void startSoundTicks() override;
+    void stopSoundTicks() override;
+    void setTone(uint16_t divisor) override;
+    void lockSound() override {}
+    void unlockSound() override {}
+    void framebufferChanged(const Framebuffer& fb) override { framebuffer_ = &fb; }
+    bool tracing() const override { return traceOut_ != nullptr; }
+    void trace(std::string_view line) override;
+
+private:
+    struct Event;
+    void advanceTo(uint64_t clock);
+    void deliverDue();
+    uint64_t nextEventClock() const;
+
+    uint64_t now_ = 0;
+    uint64_t timeLimit_ = kNoDeadline;
+    std::multimap<uint64_t, std::function<void()>> events_;
+    std::vector<Keystroke> buffer_;
+    bool breakFlag_ = false;
+    SoundTickHandler* handler_ = nullptr;
+    bool ticking_ = false;
+    uint64_t nextTick_ = 0;  // index of the next sound tick to deliver
+    uint64_t ticksDelivered_ = 0;
+    std::vector<ToneChange> tones_;
+    const Framebuffer* framebuffer_ = nullptr;
+    std::ostream* traceOut_ = nullptr;
+};
+
+// The trace's time stamp: clocks as milliseconds with one decimal ("1234.5").
+std::string traceTime(uint64_t clock);
+
+}  // namespace media
