@@ -5,6 +5,7 @@
 // Modes: 0 text (80x25, or 40x25 after mode 7), 7 graphics 320x200 (text grid
 // 40x25, 8x8 cells), 12 graphics 640x480 (text grid 80x30, 8x16 cells).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,12 @@ public:
     Host& host() { return host_; }
 
 private:
+    void switchTo(int hardwareMode);
+    void write(std::string_view text);
+    void drawCharacter(uint8_t code);
+    void newLine();
+    void scrollUp();
+
     Host& host_;
     Framebuffer fb_;
     int mode_ = 0;
