@@ -7,7 +7,9 @@
 // event, the next sound tick while the tick source runs, otherwise the next
 // system tick (or the caller's deadline, if sooner).
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <iosfwd>
@@ -41,19 +43,25 @@ public:
     // Runs action once virtual time reaches atClock (for screenshots and
     // the like). Actions at the same clock run in the order given.
     void at(uint64_t atClock, std::function<void()> action);
-    // Once virtual time would pass this clock, every host call throws
-    // HostShutdown{124}.
+    // Once virtual time would pass this clock, the clock stops there and
+    // every later call that takes keys or waits throws HostShutdown{124}.
+    // The speaker calls stay usable so that a shutdown can still silence it.
     void setTimeLimit(uint64_t clock);
 
     // --- capture ----------------------------------------------------------
     // Trace lines go here as "MS LINE\n", MS the virtual time in
-    // milliseconds with one decimal. nullptr (the default) switches tracing off.
+    // milliseconds with one decimal (see traceTime). nullptr (the default)
+    // switches tracing off.
     void setTraceOutput(std::ostream* out);
     const std::vector<ToneChange>& toneChanges() const { return tones_; }
     // The framebuffer most recently reported changed (nullptr before any).
     const Framebuffer* lastFramebuffer() const { return framebuffer_; }
     // Number of sound ticks delivered to the handler so far.
     uint64_t soundTicksDelivered() const { return ticksDelivered_; }
+    // The sound tick now in progress (the last one begun at or before now).
+    uint64_t currentSoundTick() const { return now_ / kClocksPerSoundTick; }
+    bool soundTicksRunning() const { return ticking_; }
+    size_t keysWaiting() const { return buffer_.size(); }
 
     // --- Host -------------------------------------------------------------
     bool keyWaiting() override;
@@ -73,16 +81,20 @@ public:
     bool tracing() const override { return traceOut_ != nullptr; }
     void trace(std::string_view line) override;
 
+    static constexpr size_t kKeyBufferSize = 15;
+
 private:
-    struct Event;
     void advanceTo(uint64_t clock);
     void deliverDue();
     uint64_t nextEventClock() const;
+    uint64_t nextStep() const;
+    void checkShutdown() const;
 
     uint64_t now_ = 0;
     uint64_t timeLimit_ = kNoDeadline;
     std::multimap<uint64_t, std::function<void()>> events_;
-    std::vector<Keystroke> buffer_;
+    bool shutDown_ = false;
+    std::deque<Keystroke> buffer_;
     bool breakFlag_ = false;
     SoundTickHandler* handler_ = nullptr;
     bool ticking_ = false;
@@ -93,7 +105,9 @@ private:
     std::ostream* traceOut_ = nullptr;
 };
 
-// The trace's time stamp: clocks as milliseconds with one decimal ("1234.5").
+// The trace's time stamp: clocks as milliseconds with one decimal ("1234.5"),
+// to the nearest tenth, computed in integers so every run and every machine
+// prints the same. (No whole clock lies exactly halfway between two tenths.)
 std::string traceTime(uint64_t clock);
 
 }  // namespace media
