@@ -1,0 +1,137 @@
+#include "media/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "media/host/headless_host.h"
+#include "media/service_error.h"
+
+namespace {
+
+using media::kClocksPerSystemTick;
+
+struct KeyboardTest : ::testing::Test {
+    KeyboardTest() { host.setTraceOutput(&trace); }
+    media::HeadlessHost host;
+    media::Keyboard keyboard{host};
+    std::ostringstream trace;
+};
+
+int errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const media::ServiceError& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+TEST_F(KeyboardTest, KeystrokesBecomeTheKeyTextsTheGameCompares) {
+    struct Case {
+        media::Keystroke stroke;
+        std::string text;
+        const char* traceLine;
+    };
+    const Case cases[] = {
+        {{13, 28}, media::keys::kEnter, "key 13"},
+        {{27, 1}, media::keys::kEscape, "key 27"},
+        {{0, 72}, media::keys::kUp, "key 0,72"},
+        {{0, 80}, media::keys::kDown, "key 0,80"},
+        {{0, 75}, media::keys::kLeft, "key 0,75"},
+        {{0, 77}, media::keys::kRight, "key 0,77"},
+        {{'a', 30}, "a", "key 97"},
+        {{0xe1, 0}, "\xe1", "key 225"},  // a code-page-437 letter keeps its code
+    };
+    for (const Case& c : cases) {
+        host.typeKey(host.now(), c.stroke);
+        trace.str("");
+        EXPECT_EQ(keyboard.pollKey(), c.text) << c.traceLine;
+        EXPECT_EQ(trace.str(), std::string("0.0 ") + c.traceLine + "\n");
+    }
+    EXPECT_EQ(media::keys::chr(0), std::string(1, '\0'));
+    EXPECT_EQ(media::keys::chr(0) + media::keys::chr(72), media::keys::kUp);
+    EXPECT_EQ(errorOf([] { media::keys::chr(256); }), 5);
+    EXPECT_EQ(errorOf([] { media::keys::chr(-1); }), 5);
+}
+
+TEST_F(KeyboardTest, PollTakesOneKeyAndAnEmptyPollLetsTimeMoveOn) {
+    host.typeKey(0, {'x', 45});
+    host.typeKey(0, {'y', 21});
+    EXPECT_EQ(keyboard.pollKey(), "x");
+    EXPECT_EQ(keyboard.pollKey(), "y");
+    EXPECT_EQ(host.now(), 0u);  // polls that find a key cost no time
+    EXPECT_EQ(keyboard.pollKey(), "");
+    EXPECT_EQ(host.now(), kClocksPerSystemTick);
+    EXPECT_EQ(trace.str(), "0.0 key 120\n0.0 key 121\n");  // empty polls leave no trace
+}
+
+TEST_F(KeyboardTest, PausesCountSystemTicks) {
+    struct Case {
+        double seconds;
+        uint64_t ticks;
+    };
+    const Case cases[] = {{0, 0}, {1, 18}, {2, 36}, {3, 55}, {4, 73}, {0.5, 9}, {86'400, 1'573'040}};
+    for (const Case& c : cases) {
+        // Start part-way into a tick: the first tick change then comes early,
+        // so the pause ends on the N-th tick boundary after the call.
+        const uint64_t start = host.now() / kClocksPerSystemTick * kClocksPerSystemTick + 1000;
+        host.wait(start);
+        keyboard.pauseSeconds(c.seconds);
+        const uint64_t expected = c.ticks == 0 ? start : (start / kClocksPerSystemTick + c.ticks) * kClocksPerSystemTick;
+        EXPECT_EQ(host.now(), expected) << c.seconds;
+    }
+}
+
+TEST_F(KeyboardTest, PauseOutOfRangeIsError5) {
+    for (double n : {-1.0, -0.001, 86'400.5, 86'401.0, std::nan("")}) {
+        EXPECT_EQ(errorOf([&] { keyboard.pauseSeconds(n); }), 5) << n;
+    }
+    EXPECT_EQ(host.now(), 0u);
+}
+
+TEST_F(KeyboardTest, KeysTypedDuringAPauseStayQueuedInOrder) {
+    host.typeKey(1000, {0, 77});
+    host.typeKey(5 * kClocksPerSystemTick, {13, 28});
+    host.typeKey(10 * kClocksPerSystemTick + 3, {27, 1});
+    keyboard.pauseSeconds(1);
+    EXPECT_EQ(host.now(), 18 * kClocksPerSystemTick);
+    EXPECT_EQ(keyboard.pollKey(), media::keys::kRight);
+    EXPECT_EQ(keyboard.pollKey(), media::keys::kEnter);
+    EXPECT_EQ(keyboard.pollKey(), media::keys::kEscape);
+    EXPECT_EQ(keyboard.pollKey(), "");
+    EXPECT_EQ(trace.str(), "0.0 pause 1\n988.7 key 0,77\n988.7 key 13\n988.7 key 27\n");
+}
+
+TEST_F(KeyboardTest, WaitAnyKeyTakesExactlyOneKey) {
+    // A key already waiting: returns at once and leaves the next key queued.
+    host.typeKey(0, {0, 72});
+    host.typeKey(0, {'q', 16});
+    keyboard.waitAnyKey();
+    EXPECT_EQ(host.now(), 0u);
+    EXPECT_EQ(keyboard.pollKey(), "q");
+
+    // No key waiting: it returns on the clock the key arrives.
+    const uint64_t later = 3 * kClocksPerSystemTick + 77;
+    host.typeKey(later, {'z', 44});
+    keyboard.waitAnyKey();
+    EXPECT_EQ(host.now(), later);
+    EXPECT_EQ(keyboard.pollKey(), "");
+}
+
+TEST_F(KeyboardTest, BreakIsHonouredAtTheNextKeyTakenNotBefore) {
+    host.requestBreakAt(100);
+    host.typeKey(2 * kClocksPerSystemTick, {'a', 30});
+    host.typeKey(2 * kClocksPerSystemTick, {'b', 48});
+    // Nothing happens while no key comes, and a pause does not honour it.
+    EXPECT_EQ(keyboard.pollKey(), "");
+    keyboard.pauseSeconds(1);
+    EXPECT_TRUE(host.breakRequested());
+    EXPECT_THROW(keyboard.pollKey(), media::BreakExit);
+    EXPECT_FALSE(host.breakRequested());
+    EXPECT_FALSE(host.keyWaiting());  // the waiting keys were thrown away
+    EXPECT_EQ(trace.str().find("key"), std::string::npos);
+}
+
+}  // namespace
