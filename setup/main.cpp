@@ -1,0 +1,24 @@
+// setup: asks whether the game makes sound and writes the settings file.
+
+#include <clocale>
+
+#include "setup/screen.h"
+#include "setup/sound_setup.h"
+#include "setup/terminal.h"
+
+namespace {
+constexpr int kBreakExit = 255;
+}
+
+int main() {
+    std::setlocale(LC_CTYPE, "");
+    setup::TerminalSession terminal;
+    setup::Screen screen(terminal);
+    try {
+        return setup::runSoundSetup(screen, terminal);
+    } catch (const setup::BreakRequest&) {
+        terminal.dropWaitingKeys();
+        screen.showBreak();
+        return kBreakExit;
+    }
+}
