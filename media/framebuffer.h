@@ -3,6 +3,7 @@
 // cells in the text mode, four bit planes in the graphics modes.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
