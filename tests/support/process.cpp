@@ -1,0 +1,118 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+#include <system_error>
+
+namespace testsupport {
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) throw std::system_error(errno, std::generic_category(), what);
+}
+
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() { check(pipe2(fd, O_CLOEXEC) == 0, "pipe2"); }
+    ~Pipe() {
+        for (int f : fd)
+            if (f >= 0) close(f);
+    }
+    void closeEnd(int i) {
+        if (fd[i] >= 0) close(fd[i]);
+        fd[i] = -1;
+    }
+};
+
+[[noreturn]] void execChild(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                            Pipe& in, Pipe& out, Pipe& err) {
+    // Only async-signal-safe calls from here on: the parent may have threads.
+    if (dup2(in.fd[0], 0) < 0 || dup2(out.fd[1], 1) < 0 || dup2(err.fd[1], 2) < 0) _exit(127);
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// Feeds stdin and drains stdout and stderr together, so a child that writes a
+// lot before reading (or the other way round) cannot block on a full pipe.
+void pump(int inFd, int outFd, int errFd, const std::string& stdinText, RunResult& result) {
+    size_t written = 0;
+    // Non-blocking, so a large write cannot stall while the child waits for us
+    // to drain its output.
+    if (inFd >= 0) fcntl(inFd, F_SETFL, fcntl(inFd, F_GETFL) | O_NONBLOCK);
+    if (stdinText.empty()) {
+        close(inFd);
+        inFd = -1;
+    }
+    char buffer[4096];
+    while (outFd >= 0 || errFd >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+        if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
+        if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
+        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+            if (errno == EINTR) continue;
+            check(false, "poll");
+        }
+        for (int i = 0; i < n; ++i) {
+            if (fds[i].revents == 0) continue;
+            int fd = fds[i].fd;
+            if (fd == inFd) {
+                ssize_t w = write(fd, stdinText.data() + written, stdinText.size() - written);
+                if (w > 0) written += static_cast<size_t>(w);
+                bool retry = w < 0 && (errno == EAGAIN || errno == EINTR);
+                if ((w < 0 && !retry) || written == stdinText.size()) {
+                    close(inFd);
+                    inFd = -1;
+                }
+                continue;
+            }
+            ssize_t r = read(fd, buffer, sizeof buffer);
+            if (r > 0) {
+                (fd == outFd ? result.out : result.err).append(buffer, static_cast<size_t>(r));
+            } else if (r == 0 || errno != EINTR) {
+                close(fd);
+                (fd == outFd ? outFd : errFd) = -1;
+            }
+        }
+    }
+    if (inFd >= 0) close(inFd);
+}
+
+}  // namespace
+
+RunResult runProgram(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                     const std::string& stdinText) {
+    if (argv.empty()) throw std::invalid_argument("runProgram: empty argv");
+    Pipe in, out, err;
+    // A child that exits before reading all of stdin must not kill us.
+    signal(SIGPIPE, SIG_IGN);
+    pid_t pid = fork();
+    check(pid >= 0, "fork");
+    if (pid == 0) execChild(argv, cwd, in, out, err);
+
+    in.closeEnd(0);
+    out.closeEnd(1);
+    err.closeEnd(1);
+    RunResult result;
+    int inFd = in.fd[1], outFd = out.fd[0], errFd = err.fd[0];
+    in.fd[1] = out.fd[0] = err.fd[0] = -1;  // pump closes them
+    pump(inFd, outFd, errFd, stdinText, result);
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) check(errno == EINTR, "waitpid");
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+}  // namespace testsupport
