@@ -48,11 +48,14 @@ public:
     const MusicState& state() const { return state_; }
     PlayerState playerState() const;
 
-    // Observer for tools and tests: called (from the tick) when a queued note
-    // starts, with the note.
+    // Observer for tools and tests: called (from the tick, with the sound lock
+    // held) when a queued note starts, with the note.
     void setNoteObserver(std::function<void(const QueuedNote&)> observer);
 
 private:
+    void queueNote(const QueuedNote& note);
+    void waitForForegroundEnd();
+
     Host& host_;
     MusicState state_;
     // Player registers and queue: shared with the tick, see music.cpp.

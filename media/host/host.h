@@ -66,7 +66,10 @@ public:
     // Speaker: one voice. The tick source calls the handler every sound tick
     // between startSoundTicks() and stopSoundTicks(). setTone() is called
     // from within a tick and takes effect from that tick on; a divisor of 36
-    // or less is silence.
+    // or less is silence. The music player calls startSoundTicks() and
+    // stopSoundTicks() with the sound lock held, and stopSoundTicks() also
+    // from within a tick (an idle player switching itself off): the tick
+    // source then stops after the current tick, without waiting for it.
     virtual void setSoundTickHandler(SoundTickHandler* handler) = 0;
     virtual void startSoundTicks() = 0;
     virtual void stopSoundTicks() = 0;
