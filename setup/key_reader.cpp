@@ -28,6 +28,9 @@ Read nextByte(const TerminalSession& terminal, int timeoutMs, unsigned char& byt
         if (ready == 0) return Read::Timeout;
         if (fds[1].revents != 0) continue;  // the break check above acts on it
         const ssize_t got = read(STDIN_FILENO, &byte, 1);
+        // Ctrl+C and a key typed right after it can wake poll() together;
+        // the break handler has run by now, and the key is to be dropped.
+        terminal.checkBreak();
         if (got == 1) return Read::Byte;
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         return Read::End;

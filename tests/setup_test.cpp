@@ -1,0 +1,430 @@
+// The sound setup tool, driven as a user drives it: on a pseudo-terminal,
+// with keys typed into it, its screen read back through a terminal model.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/game_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/setup_screen.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::PtyExit;
+using testsupport::PtyOptions;
+using testsupport::PtySession;
+using testsupport::readFileBytes;
+using testsupport::TempDir;
+using testsupport::TerminalScreen;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSetup = QR_SETUP;
+constexpr const char* kTitle = "Brinkels Quaderrollen  -  SETUP";
+constexpr const char* kPrompt = "Sound-Setup (bitte auswählen):";
+constexpr const char* kSoundLine = "PC-Speaker-Sound [1]";
+constexpr const char* kSilentLine = "Kein Sound       [0]";
+constexpr const char* kSaved = "Die Einstellungen wurden gespeichert.";
+constexpr const char* kOldContent = "old settings, longer than the seven bytes written\r\n17\r\n";
+
+std::string settingsFor(char key) {
+    return std::string("22\r\n") + key + "\r\n";
+}
+
+TerminalScreen screenOf(const std::string& output) {
+    TerminalScreen screen;
+    screen.feed(output);
+    return screen;
+}
+
+bool promptShown(const std::string& output) {
+    const TerminalScreen screen = screenOf(output);
+    return screen.rowText(13) == kSilentLine && screen.cursorRow() == 14 && screen.cursorColumn() == 1;
+}
+
+bool noticeShown(const std::string& output) {
+    return !screenOf(output).rowText(18).empty();
+}
+
+// Every cell of the row, blank or not, in these colours.
+void expectRowColours(const TerminalScreen& screen, int row, int fg, int bg) {
+    for (int c = 1; c <= screen.columns(); ++c) {
+        const auto& cell = screen.cell(row, c);
+        EXPECT_EQ(cell.bg, bg) << "row " << row << " column " << c;
+        if (cell.text != " ") {
+            EXPECT_EQ(cell.fg, fg) << "row " << row << " column " << c;
+        }
+    }
+}
+
+// A directory the unprivileged user may enter.
+class SetupDir : public TempDir {
+public:
+    SetupDir() { fs::permissions(path(), fs::perms(0755)); }
+};
+
+PtyOptions setupIn(const fs::path& dir, std::vector<std::string> prefix = {}) {
+    PtyOptions options;
+    options.argv = std::move(prefix);
+    options.argv.push_back(kSetup);
+    options.cwd = dir;
+    return options;
+}
+
+// The command prefix that runs a program as a user whom file permissions
+// stop; empty when the tests already run as such a user.
+std::optional<std::vector<std::string>> unprivilegedPrefix() {
+    if (geteuid() != 0) return std::vector<std::string>{};
+    if (access("/usr/bin/setpriv", X_OK) == 0)
+        return std::vector<std::string>{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    if (access("/usr/sbin/runuser", X_OK) == 0 || access("/sbin/runuser", X_OK) == 0)
+        return std::vector<std::string>{"runuser", "-u", "nobody", "--"};
+    return std::nullopt;
+}
+
+void expectTerminalRestored(const PtySession& session) {
+    EXPECT_TRUE(testsupport::sameTerminalSettings(session.initialSettings(), session.currentSettings()));
+}
+
+TEST(SetupTool, DrawsTheChoiceThenSavesConfirmsAndEndsOnAClearedScreen) {
+    SetupDir dir;
+    dir.write("levnum", kOldContent);
+    PtySession session(setupIn(dir.path()));
+    ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+    session.readFor(100ms);  // nothing more may come while the tool waits
+
+    const TerminalScreen prompt = screenOf(session.output());
+    const std::map<int, std::string> expectedRows = {
+        {2, kTitle}, {10, kPrompt}, {12, kSoundLine}, {13, kSilentLine}};
+    for (int row = 1; row <= prompt.rows(); ++row) {
+        const auto it = expectedRows.find(row);
+        EXPECT_EQ(prompt.rowText(row), it == expectedRows.end() ? "" : it->second) << "row " << row;
+        expectRowColours(prompt, row, testsupport::kAnsiLightGrey, testsupport::kAnsiBlue);
+    }
+    EXPECT_EQ(prompt.cell(12, 18).text, "[");
+    EXPECT_EQ(prompt.cell(13, 18).text, "[");
+    EXPECT_EQ(prompt.cursorRow(), 14);
+    EXPECT_EQ(prompt.cursorColumn(), 1);
+    EXPECT_EQ(readFileBytes(dir / "levnum"), kOldContent) << "nothing is written before the choice";
+
+    const auto keyTime = Clock::now();
+    session.type("1");
+    ASSERT_TRUE(session.readUntil([](const std::string& out) { return screenOf(out).rowText(14) == kSaved; }))
+        << session.output();
+    const auto savedTime = Clock::now();
+    EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('1'));
+    ASSERT_TRUE(session.readUntil(noticeShown)) << session.output();
+    const auto noticeTime = Clock::now();
+    EXPECT_GE(noticeTime - savedTime, 290ms);
+
+    const TerminalScreen notice = screenOf(session.output());
+    EXPECT_EQ(notice.rowText(13), kSilentLine) << "the key itself is not shown";
+    for (int row = 15; row <= 17; ++row) EXPECT_EQ(notice.rowText(row), "") << "row " << row;
+    expectRowColours(notice, 18, testsupport::kAnsiLightBlue, testsupport::kAnsiBlue);
+    EXPECT_EQ(notice.cursorRow(), 19);
+
+    const auto ended = session.waitExit();
+    ASSERT_TRUE(ended);
+    EXPECT_GE(Clock::now() - keyTime, 1300ms);
+    EXPECT_TRUE(ended->exited);
+    EXPECT_EQ(ended->code, 0);
+
+    const TerminalScreen last = screenOf(session.output());
+    for (int row = 1; row <= last.rows(); ++row) {
+        EXPECT_EQ(last.rowText(row), "") << "row " << row;
+        expectRowColours(last, row, testsupport::kAnsiLightGrey, testsupport::kAnsiBlack);
+    }
+    EXPECT_EQ(last.cursorRow(), 1);
+    EXPECT_EQ(last.cursorColumn(), 1);
+    EXPECT_EQ(last.fg(), testsupport::kAnsiDefault) << "colours are handed back to the terminal";
+    EXPECT_EQ(last.bg(), testsupport::kAnsiDefault);
+    EXPECT_TRUE(last.unknownSequences().empty()) << last.unknownSequences().front();
+    EXPECT_TRUE(last.privateModes().empty()) << "no alternate screen, no mode changes";
+    expectTerminalRestored(session);
+}
+
+TEST(SetupTool, WritesTheSevenBytesOfTheChoice) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> before;  // files in the directory at start
+        char key;
+        std::map<std::string, std::string> after;   // their content at the end
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"0 without a settings file", {}, '0', {{"levnum", settingsFor('0')}}, {}},
+        {"0 over a short file", {{"levnum", "1"}}, '0', {{"levnum", settingsFor('0')}}, {}},
+        {"1 over an empty file", {{"levnum", ""}}, '1', {{"levnum", settingsFor('1')}}, {}},
+        // The game finds its files without regard to case.
+        {"upper-case name", {{"LEVNUM", kOldContent}}, '0', {{"LEVNUM", settingsFor('0')}}, {"levnum"}},
+        {"exact name wins", {{"LEVNUM", kOldContent}, {"levnum", kOldContent}}, '1',
+         {{"LEVNUM", kOldContent}, {"levnum", settingsFor('1')}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupDir dir;
+        for (const auto& [name, bytes] : c.before) dir.write(name, bytes);
+        PtySession session(setupIn(dir.path()));
+        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+        session.type(std::string(1, c.key));
+        const auto ended = session.waitExit();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->code, 0);
+        for (const auto& [name, bytes] : c.after) EXPECT_EQ(readFileBytes(dir / name), bytes) << name;
+        for (const auto& name : c.absent) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    }
+}
+
+TEST(SetupTool, IgnoresEveryOtherKeyAndWholeEscapeSequences) {
+    SetupDir dir;
+    PtySession session(setupIn(dir.path()));
+    ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+    session.readFor(50ms);
+    const std::string promptOutput = session.output();
+
+    const char* ignored[] = {
+        "a", "Z", " ", "\r", "\t", "2", "3", "4", "5", "6", "7", "8", "9",
+        "\x1b",                           // Escape alone
+        "\x1bOP", "\x1b[11~", "\x1b[[A",  // F1: xterm, vt220, Linux console
+        "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[1;5A",
+        "\x1b[20~", "\x1b[21~", "\x1b[10;1R",  // F9, F10, digits inside a sequence
+        "\x1b" "1", "\x1b" "0", "\x1b\x1b[A",  // Alt+1, Alt+0, Alt+Up
+        "\x1a", "\x1c", "\x13", "\x04",       // Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+D
+        "\xc3\xa4",                           // a non-ASCII letter
+    };
+    for (const char* key : ignored) {
+        session.type(key);
+        session.readFor(60ms);  // each key on its own, as a user types them
+    }
+    EXPECT_TRUE(session.running());
+    EXPECT_EQ(session.output(), promptOutput) << "no output for an ignored key";
+    EXPECT_FALSE(fs::exists(dir / "levnum"));
+
+    session.type("0");
+    const auto ended = session.waitExit();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->code, 0);
+    EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('0'));
+}
+
+TEST(SetupTool, CtrlCEndsWithCodeOfBreakWithoutClearing) {
+    struct Case {
+        const char* name;
+        const char* keysBefore;  // typed and waited for before Ctrl+C
+        const char* withBreak;   // typed together with Ctrl+C
+        int markRow;
+        std::string levnumAfter;
+    };
+    const Case cases[] = {
+        {"at the prompt", "", "\x03", 14, kOldContent},
+        {"at the prompt, keys after it dropped", "", "\x03" "1", 14, kOldContent},
+        {"while the notice shows", "1", "\x03", 19, settingsFor('1')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupDir dir;
+        dir.write("levnum", kOldContent);
+        PtySession session(setupIn(dir.path()));
+        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+        if (*c.keysBefore != '\0') {
+            session.type(c.keysBefore);
+            ASSERT_TRUE(session.readUntil(noticeShown)) << session.output();
+        }
+        session.type(c.withBreak);
+        const auto ended = session.waitExit();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(ended->exited);
+        EXPECT_EQ(ended->code, 255);
+
+        const TerminalScreen screen = screenOf(session.output());
+        EXPECT_EQ(screen.rowText(c.markRow), "^C");
+        const int colourOfMark = c.markRow == 19 ? testsupport::kAnsiLightBlue : testsupport::kAnsiLightGrey;
+        EXPECT_EQ(screen.cell(c.markRow, 1).fg, colourOfMark);
+        EXPECT_EQ(screen.cell(c.markRow, 1).bg, testsupport::kAnsiBlue);
+        EXPECT_EQ(screen.cursorRow(), c.markRow + 1);
+        EXPECT_EQ(screen.rowText(2), kTitle) << "the screen is not cleared";
+        EXPECT_EQ(readFileBytes(dir / "levnum"), c.levnumAfter);
+        expectTerminalRestored(session);
+    }
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    std::vector<std::string> prefix;  // run the tool through this
+    int code;
+    const char* levnumAfter;  // nullptr: no regular file "levnum" at the end
+};
+
+// The tool stops at the failed step with one message line naming the
+// number, keeps the screen, and shows neither confirmation nor notice.
+void expectFailure(const FailureCase& c) {
+    SCOPED_TRACE(c.name);
+    SetupDir dir;
+    c.prepare(dir);
+    PtySession session(setupIn(dir.path(), c.prefix));
+    ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+    session.type("1");
+    const auto ended = session.waitExit();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->exited);
+    EXPECT_EQ(ended->code, c.code);
+
+    const TerminalScreen screen = screenOf(session.output());
+    const std::string message = screen.rowText(14);
+    EXPECT_NE(message.find("Fehler " + std::to_string(c.code)), std::string::npos) << message;
+    EXPECT_EQ(screen.rowText(15), "") << "one line";
+    EXPECT_EQ(session.output().find(kSaved), std::string::npos);
+    EXPECT_EQ(screen.rowText(18), "") << "no notice";
+    EXPECT_EQ(screen.rowText(2), kTitle) << "the screen keeps its contents";
+    EXPECT_EQ(screen.cell(14, 1).bg, testsupport::kAnsiBlue);
+    expectTerminalRestored(session);
+
+    fs::permissions(dir.path(), fs::perms(0755));
+    const auto levnum = fs::symlink_status(dir / "levnum");
+    if (c.levnumAfter == nullptr) {
+        EXPECT_FALSE(fs::is_regular_file(levnum));
+    } else {
+        EXPECT_EQ(readFileBytes(dir / "levnum"), c.levnumAfter);
+    }
+}
+
+TEST(SetupTool, AccessDeniedStopsWithErrorFive) {
+    const auto prefix = unprivilegedPrefix();
+    if (!prefix) GTEST_SKIP() << "neither setpriv nor runuser is installed: cannot run as an unprivileged user";
+    const FailureCase cases[] = {
+        {"read-only file",
+         [](const TempDir& d) {
+             fs::permissions(d.path(), fs::perms(0777));
+             fs::permissions(d.write("levnum", kOldContent), fs::perms(0444));
+         },
+         *prefix, 5, kOldContent},
+        {"directory not writable", [](const TempDir& d) { fs::permissions(d.path(), fs::perms(0555)); }, *prefix, 5,
+         nullptr},
+    };
+    for (const auto& c : cases) expectFailure(c);
+}
+
+TEST(SetupTool, OtherFailedFileStepsStopWithTheirErrorNumber) {
+    const FailureCase cases[] = {
+        {"name taken by a directory", [](const TempDir& d) { fs::create_directory(d / "levnum"); }, {}, 5, nullptr},
+        {"disk full", [](const TempDir& d) { fs::create_symlink("/dev/full", d / "levnum"); }, {}, 101, nullptr},
+        {"file size limit", [](const TempDir&) {}, {"sh", "-c", "ulimit -f 0 && exec \"$0\""}, 101, ""},
+    };
+    for (const auto& c : cases) expectFailure(c);
+}
+
+TEST(SetupTool, ReadsTheChoiceFromInputThatIsNoTerminal) {
+    struct Case {
+        const char* name;
+        std::string input;
+        int code;
+        std::string levnumAfter;
+    };
+    const Case cases[] = {
+        {"a 1 after ignored keys", "x\x1b[21~\x1b" "0" "1", 0, settingsFor('1')},
+        {"a plain 0", "0", 0, settingsFor('0')},
+        {"end of input before a choice", "ab9\x1b[A", 1, kOldContent},
+        {"empty input", "", 1, kOldContent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupDir dir;
+        dir.write("levnum", kOldContent);
+        dir.write("input", c.input);
+        PtyOptions options = setupIn(dir.path(), {"sh", "-c", "cat input | exec \"$0\""});
+        PtySession session(options);
+        const auto ended = session.waitExit();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(ended->exited);
+        EXPECT_EQ(ended->code, c.code);
+        EXPECT_EQ(readFileBytes(dir / "levnum"), c.levnumAfter);
+        const TerminalScreen screen = screenOf(session.output());
+        if (c.code == 1) {
+            EXPECT_NE(screen.rowText(14).find("Eingabe zu Ende"), std::string::npos) << screen.rowText(14);
+            EXPECT_EQ(screen.rowText(2), kTitle);
+        } else {
+            EXPECT_EQ(screen.rowText(1), "") << "ends on the cleared screen";
+        }
+    }
+}
+
+TEST(SetupTool, WritesUmlautsInTheEncodingOfTheLocale) {
+    struct Case {
+        const char* locale;
+        const char* promptBytes;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "Sound-Setup (bitte ausw\xc3\xa4hlen):"},
+        {"C", "Sound-Setup (bitte auswaehlen):"},  // ASCII: spelt out
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        SetupDir dir;
+        PtyOptions options = setupIn(dir.path(), {"sh", "-c", "exec \"$0\" < /dev/null"});
+        options.env.push_back(std::string("LC_ALL=") + c.locale);
+        PtySession session(options);
+        const auto ended = session.waitExit();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->code, 1);
+        EXPECT_NE(session.output().find(c.promptBytes), std::string::npos) << session.output();
+    }
+}
+
+TEST(SetupTool, SignalThatEndsItPutsTheTerminalBack) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        SetupDir dir;
+        PtySession session(setupIn(dir.path()));
+        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+        EXPECT_FALSE(testsupport::sameTerminalSettings(session.initialSettings(), session.currentSettings()))
+            << "the tool reads single keys without echo";
+        kill(session.pid(), sig);
+        const auto ended = session.waitExit();
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(ended->exited);
+        EXPECT_EQ(ended->code, sig);
+        expectTerminalRestored(session);
+        EXPECT_EQ(screenOf(session.output()).bg(), testsupport::kAnsiDefault);
+        EXPECT_FALSE(fs::exists(dir / "levnum"));
+    }
+}
+
+// The game reads what the tool wrote: with 0 the start jingle stays silent.
+TEST(SetupTool, GameHonoursTheChoice) {
+    struct Case {
+        const char* input;
+        const char* levnumBefore;
+        bool jingle;
+    };
+    const Case cases[] = {
+        {"0", "22\r\n1\r\n", false},
+        {"1", "22\r\n0\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        testsupport::GameDir dir(c.levnumBefore);
+        const auto setupRun = testsupport::runProgram({kSetup}, dir.path(), c.input);
+        ASSERT_EQ(setupRun.exitCode, 0) << setupRun.out;
+        const auto game = testsupport::runScripted(dir.path(), "wait 3000\n", 4);
+        const auto plays = testsupport::opsStartingWith(testsupport::parseTrace(game.trace), "play ");
+        EXPECT_EQ(!plays.empty(), c.jingle) << game.trace;
+        EXPECT_EQ(!game.tones.empty(), c.jingle);
+    }
+}
+
+}  // namespace
