@@ -71,6 +71,16 @@ void expectRowColours(const TerminalScreen& screen, int row, int fg, int bg) {
     }
 }
 
+// The characters of the row (not its blanks) in these colours.
+void expectTextColours(const TerminalScreen& screen, int row, int fg, int bg) {
+    for (int c = 1; c <= screen.columns(); ++c) {
+        const auto& cell = screen.cell(row, c);
+        if (cell.text == " ") continue;
+        EXPECT_EQ(cell.fg, fg) << "row " << row << " column " << c;
+        EXPECT_EQ(cell.bg, bg) << "row " << row << " column " << c;
+    }
+}
+
 // A directory the unprivileged user may enter.
 class SetupDir : public TempDir {
 public:
@@ -402,6 +412,71 @@ TEST(SetupTool, SignalThatEndsItPutsTheTerminalBack) {
         EXPECT_EQ(screenOf(session.output()).bg(), testsupport::kAnsiDefault);
         EXPECT_FALSE(fs::exists(dir / "levnum"));
     }
+}
+
+// A private tmux server, gone with the object.
+class TmuxServer {
+public:
+    explicit TmuxServer(const fs::path& cwd) : cwd_(cwd), socket_("qr-setup-test-" + std::to_string(getpid())) {}
+    ~TmuxServer() { run({"kill-server"}); }
+    testsupport::RunResult run(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+        return testsupport::runProgram(args, cwd_);
+    }
+    // The pane as a terminal model; tmux leaves out blank cells' colours.
+    TerminalScreen capture() const {
+        std::string lines = run({"capture-pane", "-p", "-e"}).out;
+        std::string bytes;
+        for (const char ch : lines) bytes += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        TerminalScreen screen(26, 80);  // room for the line end after row 25
+        screen.feed(bytes);
+        return screen;
+    }
+    std::string cursor() const { return run({"display-message", "-p", "#{cursor_x},#{cursor_y}"}).out; }
+
+private:
+    fs::path cwd_;
+    std::string socket_;
+};
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+TEST(SetupTool, LooksRightInTmux) {
+    if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+    SetupDir dir;
+    TmuxServer tmux(dir.path());
+    const auto started = tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-e", "LC_ALL=C.UTF-8",
+                                   std::string(kSetup) + "; echo $? > rc; sleep 60"});
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+    ASSERT_TRUE(waitFor([&] { return tmux.capture().rowText(13) == kSilentLine; }));
+
+    const TerminalScreen prompt = tmux.capture();
+    for (const auto& [row, text] : std::map<int, std::string>{{2, kTitle}, {10, kPrompt}, {12, kSoundLine}}) {
+        EXPECT_EQ(prompt.rowText(row), text) << "row " << row;
+        expectTextColours(prompt, row, testsupport::kAnsiLightGrey, testsupport::kAnsiBlue);
+    }
+    EXPECT_EQ(prompt.rowText(1), "");
+    EXPECT_EQ(tmux.cursor(), "0,13\n");
+
+    tmux.run({"send-keys", "Left", "F1", "Escape", "a", "1"});
+    ASSERT_TRUE(waitFor([&] { return !tmux.capture().rowText(18).empty(); }));
+    const TerminalScreen notice = tmux.capture();
+    EXPECT_EQ(notice.rowText(14), kSaved);
+    expectTextColours(notice, 18, testsupport::kAnsiLightBlue, testsupport::kAnsiBlue);
+
+    ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "rc"); }));
+    EXPECT_EQ(readFileBytes(dir / "rc"), "0\n");
+    EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('1'));
+    const TerminalScreen last = tmux.capture();
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(last.rowText(row), "") << "row " << row;
+    EXPECT_EQ(tmux.cursor(), "0,0\n");
 }
 
 // The game reads what the tool wrote: with 0 the start jingle stays silent.
