@@ -1,0 +1,268 @@
+// The level library: the move rules, the solver against a plain search over
+// moves, the edge check, reading and writing level files, and the verdicts
+// of a level check.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "tests/support/temp_dir.h"
+#include "tools/level/board.h"
+#include "tools/level/check.h"
+#include "tools/level/rules.h"
+#include "tools/level/solver.h"
+
+namespace {
+
+using level::Board;
+using level::Direction;
+using level::MoveOutcome;
+
+Board drawn(const std::string& text) {
+    std::string error;
+    auto board = level::parseLevelDrawing(text, error);
+    EXPECT_TRUE(board) << error;
+    return board ? *board : Board{};
+}
+
+Direction directionOf(char letter) {
+    switch (letter) {
+        case 'L': return Direction::Left;
+        case 'R': return Direction::Right;
+        case 'U': return Direction::Up;
+        default: return Direction::Down;
+    }
+}
+
+// Plays the moves; true when the last of them places the last box and no
+// move before it is wasted or leaves the board.
+bool playsThrough(const Board& board, const std::string& moves) {
+    level::Play play{board};
+    const int boxes = board.count(level::Box);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if (play.boxesPlaced == boxes) return false;  // the level would have ended already
+        const auto outcome = level::tryMove(play, directionOf(moves[i]));
+        if (outcome == MoveOutcome::Blocked || outcome == MoveOutcome::OffBoard) return false;
+    }
+    return play.boxesPlaced == boxes;
+}
+
+// Breadth-first search over single moves with the game's own move rule:
+// slow, but plainly right, so the solver's lengths are measured against it.
+int shortestByMoves(const Board& board) {
+    const int boxes = board.count(level::Box);
+    if (boxes == 0) return 0;
+    auto key = [](const level::Play& p) {
+        std::string k(reinterpret_cast<const char*>(p.board.cells.data()), sizeof(p.board.cells));
+        k += static_cast<char>(p.col);
+        k += static_cast<char>(p.row);
+        return k;
+    };
+    std::deque<std::pair<level::Play, int>> queue{{level::Play{board}, 0}};
+    std::unordered_map<std::string, bool> seen{{key(queue.front().first), true}};
+    while (!queue.empty()) {
+        auto [play, depth] = queue.front();
+        queue.pop_front();
+        for (Direction d : level::kDirections) {
+            level::Play next = play;
+            const auto outcome = level::tryMove(next, d);
+            if (outcome == MoveOutcome::Blocked || outcome == MoveOutcome::OffBoard) continue;
+            if (next.boxesPlaced == boxes) return depth + 1;
+            if (seen.emplace(key(next), true).second) queue.push_back({next, depth + 1});
+        }
+    }
+    return -1;
+}
+
+TEST(MoveRules, OneMoveRightOntoEachKindOfCell) {
+    struct Case {
+        const char* name;
+        int16_t next, beyond;
+        MoveOutcome outcome;
+        int16_t nextAfter, beyondAfter;
+        int colAfter, placed;
+    };
+    const Case cases[] = {
+        {"floor", 0, 0, MoveOutcome::Step, 0, 0, 3, 0},
+        {"blank", 1, 0, MoveOutcome::Step, 1, 0, 3, 0},
+        {"unknown code", 7, 0, MoveOutcome::Step, 7, 0, 3, 0},
+        {"negative code", -1, 0, MoveOutcome::Step, -1, 0, 3, 0},
+        {"wall", 2, 0, MoveOutcome::Blocked, 2, 0, 2, 0},
+        {"target", 4, 0, MoveOutcome::Blocked, 4, 0, 2, 0},
+        {"box onto floor", 3, 0, MoveOutcome::Push, 0, 3, 3, 0},
+        {"box onto blank", 3, 1, MoveOutcome::Push, 0, 3, 3, 0},
+        {"box onto unknown code", 3, 9, MoveOutcome::Push, 0, 3, 3, 0},
+        {"box against wall", 3, 2, MoveOutcome::Blocked, 3, 2, 2, 0},
+        {"box against box", 3, 3, MoveOutcome::Blocked, 3, 3, 2, 0},
+        {"box onto target", 3, 4, MoveOutcome::Fix, 0, 2, 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        level::Play play;
+        play.board.at(2, 2) = level::Box;  // under the player: never looked at
+        play.board.at(3, 2) = c.next;
+        play.board.at(4, 2) = c.beyond;
+        EXPECT_EQ(level::tryMove(play, Direction::Right), c.outcome);
+        EXPECT_EQ(play.board.at(3, 2), c.nextAfter);
+        EXPECT_EQ(play.board.at(4, 2), c.beyondAfter);
+        EXPECT_EQ(play.board.at(2, 2), level::Box);
+        EXPECT_EQ(play.col, c.colAfter);
+        EXPECT_EQ(play.row, 2);
+        EXPECT_EQ(play.boxesPlaced, c.placed);
+    }
+}
+
+TEST(MoveRules, TestsPastTheEdgeAreReportedAndChangeNothing) {
+    level::Play play;
+    play.col = 0;
+    play.row = 0;
+    EXPECT_EQ(level::tryMove(play, Direction::Left), MoveOutcome::OffBoard);
+    EXPECT_EQ(level::tryMove(play, Direction::Up), MoveOutcome::OffBoard);
+    // Column 0 and row 0 are real cells: a box there can be pushed along them,
+    // but not past the last column.
+    play.col = 13;
+    play.board.at(14, 0) = level::Box;
+    EXPECT_EQ(level::tryMove(play, Direction::Right), MoveOutcome::OffBoard);
+    EXPECT_EQ(play.col, 13);
+    EXPECT_EQ(play.board.at(14, 0), level::Box);
+    play.col = 14;
+    play.row = 7;
+    EXPECT_EQ(level::tryMove(play, Direction::Down), MoveOutcome::Step);
+    EXPECT_EQ(level::tryMove(play, Direction::Down), MoveOutcome::OffBoard);
+}
+
+struct SolverCase {
+    const char* name;
+    const char* drawing;
+    bool solvable;
+};
+
+const SolverCase kSolverCases[] = {
+    {"straight push", "######\n#@   #\n# $ .#\n######\n", true},
+    {"box must go round a corner", "#######\n#@    #\n#  $  #\n###   #\n__#  .#\n__#####\n", true},
+    {"player walks round a target that blocks the short way",
+     "#######\n#@ #  #\n#  .  #\n# $   #\n#     #\n#######\n", true},
+    {"two boxes", "########\n#@     #\n# $ $ .#\n#     .#\n########\n", true},
+    {"more targets than boxes", "######\n#@   #\n# $ .#\n#  . #\n######\n", true},
+    {"three boxes in a small room", "#######\n#@    #\n# $ $ #\n#  $  #\n#. . .#\n#######\n", true},
+    {"box in a corner", "#####\n#@  #\n#  $#\n# . #\n#####\n", false},
+    {"more boxes than targets", "######\n#@   #\n# $$.#\n#    #\n######\n", false},
+    {"a box cannot cross a target to reach the far one", "#########\n#@      #\n# $ $..##\n#########\n",
+     false},
+    {"the only way behind the box is over a target", "#########\n#@  #   #\n#   . $ #\n#   #  .#\n#########\n",
+     false},
+};
+
+TEST(Solver, FindsTheShortestSolutionExactlyWhenThereIsOne) {
+    for (const auto& c : kSolverCases) {
+        SCOPED_TRACE(c.name);
+        const Board board = drawn(c.drawing);
+        const int reference = shortestByMoves(board);
+        const auto solution = level::solve(board);
+        ASSERT_EQ(solution.has_value(), c.solvable);
+        ASSERT_EQ(reference >= 0, c.solvable);
+        if (!solution) continue;
+        EXPECT_EQ(static_cast<int>(solution->moves.size()), reference) << solution->moves;
+        EXPECT_TRUE(playsThrough(board, solution->moves)) << solution->moves;
+        EXPECT_GE(solution->pushes, board.count(level::Box));
+    }
+}
+
+TEST(Solver, ALevelWithoutBoxesNeedsNoMove) {
+    const auto solution = level::solve(drawn("#####\n#@ .#\n#####\n"));
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->moves, "");
+    EXPECT_EQ(solution->pushes, 0);
+}
+
+TEST(Solver, CountsPushesOfItsSolution) {
+    // Three pushes in a row after one step down.
+    const auto solution = level::solve(drawn("#######\n#@    #\n# $  .#\n#######\n"));
+    ASSERT_TRUE(solution);
+    EXPECT_EQ(solution->moves, "DRRR");
+    EXPECT_EQ(solution->pushes, 3);
+}
+
+TEST(EdgeCheck, FindsEveryWayPastTheBoard) {
+    struct Case {
+        const char* name;
+        const char* drawing;
+        bool past;
+    };
+    const Case cases[] = {
+        {"walled in", "######\n#@$ .#\n######\n", false},
+        {"gap to column 0", "######\n @$ .#\n######\n", true},
+        {"blank gap to row 0", "##_###\n#@$ .#\n######\n", true},
+        {"gap behind a target", "######\n#@$ .#\n#.####\n#_____\n", false},
+        {"gap at the far edge", "##############\n#@            \n# $.##########\n##############\n", true},
+        {"only a box reaches the edge", "##############\n#@         $ \n#############.\n", true},
+        // The level ends with the first key when it holds no box, so the
+        // player never gets near the gap.
+        {"no box, open to the right", "#####\n#@  _\n#####\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(level::reachesPastBoard(drawn(c.drawing)), c.past);
+    }
+}
+
+TEST(LevelFiles, DrawingAndFileTextRoundTripThroughTheGamesReader) {
+    const char* drawing = "#########\n#@ $  . #\n#_ #   ##\n#########\n";
+    const Board board = drawn(drawing);
+    const std::string text = level::levelFileText(board);
+    EXPECT_EQ(text.substr(0, 29), "2 2 2 2 2 2 2 2 2 1 1 1 1 1\r\n");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+    testsupport::TempDir dir;
+    dir.write("l5", text);
+    EXPECT_EQ(level::readLevelFile(dir.path(), "l5").cells, board.cells);
+    EXPECT_EQ(level::levelDrawing(board), std::string(drawing) + "\n\n\n\n");
+}
+
+TEST(LevelFiles, DrawingsWithFaultsAreRefused) {
+    const char* bad[] = {
+        "#@#x\n",                   // unknown cell
+        "###############\n",        // 15 columns
+        "#\n#\n#\n#\n#\n#\n#\n#\n#\n",  // 9 rows
+        "####\n##@#\n",             // start elsewhere than column 2, row 2
+    };
+    for (const char* drawing : bad) {
+        std::string error;
+        EXPECT_FALSE(level::parseLevelDrawing(drawing, error)) << drawing;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(LevelCheck, GivesOneVerdictPerFault) {
+    testsupport::TempDir dir;
+    auto file = [](const std::string& drawing) {
+        std::string error;
+        return level::levelFileText(*level::parseLevelDrawing(drawing, error));
+    };
+    dir.write("good", file("#######\n#@    #\n# $ ..#\n#######\n"));
+    std::string shortFile;
+    for (int i = 0; i < 111; ++i) shortFile += "2\r\n";
+    dir.write("short", shortFile);
+    dir.write("huge", "40000" + file("#").substr(1));  // first code out of the 16-bit range
+    dir.write("wallstart", file("####\n###\n####\n"));
+    dir.write("open", file("#####\n#@  \n#####\n"));
+    dir.write("stuck", file("#####\n#@ $#\n# . #\n#####\n"));
+    const std::map<std::string, std::string> expected{
+        {"good", "ok, 1 boxes, 2 targets, shortest 3 moves"},
+        {"missing", "error 53"},
+        {"short", "error 62"},
+        {"huge", "error 6"},
+        {"wallstart", "start not walkable"},
+        {"open", "not enclosed"},
+        {"stuck", "unsolvable"},
+    };
+    for (const auto& [name, verdict] : expected) {
+        const auto result = level::checkLevel(dir.path(), name);
+        EXPECT_EQ(result.verdict, verdict) << name;
+        EXPECT_EQ(result.ok, name == "good") << name;
+    }
+}
+
+}  // namespace
