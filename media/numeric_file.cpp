@@ -1,0 +1,149 @@
+#include "media/numeric_file.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <new>
+#include <sys/types.h>
+
+#include "media/numeric_errno.h"
+#include "media/numeric_field.h"
+#include "media/numeric_lookup.h"
+#include "media/service_error.h"
+
+namespace media {
+
+namespace {
+
+// The old system read 128 bytes at a time; a larger read-ahead changes no
+// result and asks the system for data far less often.
+constexpr size_t kReadAhead = 4096;
+
+constexpr int kCtrlZ = 0x1A;
+constexpr int kEndOfFile = -1;
+
+enum class FileMode { Input };
+
+}  // namespace
+
+struct OpenFile {
+    FileNumber number = 0;
+    int handle = -1;
+    FileMode mode = FileMode::Input;
+    std::array<unsigned char, kReadAhead> buffer;
+    size_t count = 0;     // bytes valid in buffer
+    size_t position = 0;  // next unread byte in buffer
+    off_t filePosition = 0;  // offset in the file of buffer[0]
+
+    ~OpenFile() {
+        if (handle >= 0) ::close(handle);
+    }
+
+    // Reads the next block; false at the end of the file.
+    bool refill() {
+        filePosition += static_cast<off_t>(count);
+        count = position = 0;
+        ssize_t got;
+        do got = ::read(handle, buffer.data(), buffer.size());
+        while (got < 0 && errno == EINTR);
+        if (got < 0) throw ServiceError(errorNumberForErrno(errno));
+        count = static_cast<size_t>(got);
+        return got > 0;
+    }
+
+    // The next byte without taking it, or kEndOfFile.
+    int peek() {
+        if (position < count) return buffer[position];
+        return refill() ? buffer[position] : kEndOfFile;
+    }
+
+    void take() { ++position; }
+};
+
+namespace {
+
+// Collects one field and consumes what ends it. The caller has checked that
+// the field starts before the end of the file and not at a Ctrl-Z.
+size_t collectField(OpenFile& f, char (&field)[kFieldLimit]) {
+    size_t length = 0;
+    for (;;) {
+        int c = f.peek();
+        if (c == kEndOfFile || c == ',' || c == ' ' || c == '\r' || c == kCtrlZ) break;
+        f.take();
+        if (c == '\t' || c == '\n') continue;  // neither kept nor a separator
+        field[length++] = static_cast<char>(c);
+        if (length == kFieldLimit) break;  // the next byte counts as the separator
+    }
+
+    int c = f.peek();
+    while (c == ' ' || c == '\t' || c == '\n') {
+        f.take();
+        c = f.peek();
+    }
+    if (c == ',') {
+        f.take();
+    } else if (c == '\r') {
+        f.take();
+        if (f.peek() == '\n') f.take();
+    }
+    return length;
+}
+
+}  // namespace
+
+NumericFiles::NumericFiles(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+NumericFiles::~NumericFiles() = default;
+
+void NumericFiles::openInput(std::string_view name, FileNumber number) {
+    std::string upper = upperCased(name.substr(0, kFieldLimit));
+    if (upper.empty() || upper.find_first_of("*?") != std::string::npos) throw ServiceError(kBadFileName);
+    if (open_.count(number) != 0) throw ServiceError(kFileAlreadyOpen);
+
+    std::unique_ptr<OpenFile> file;
+    try {
+        file = std::make_unique<OpenFile>();
+    } catch (const std::bad_alloc&) {
+        throw ServiceError(kOutOfMemory);
+    }
+    file->number = number;
+    file->handle = openNoCase(dir_, upper);
+    file->refill();  // on failure the record and its handle go away with it
+    try {
+        open_.emplace(number, std::move(file));
+    } catch (const std::bad_alloc&) {
+        throw ServiceError(kOutOfMemory);
+    }
+}
+
+long double NumericFiles::inputNumber(FileNumber number) {
+    auto it = open_.find(number);
+    if (it == open_.end()) throw ServiceError(kBadFileNumber);
+    OpenFile& f = *it->second;
+    if (f.mode != FileMode::Input) throw ServiceError(kBadFileMode);
+
+    int c = f.peek();
+    while (c == ' ') {
+        f.take();
+        c = f.peek();
+    }
+    if (c == kEndOfFile || c == kCtrlZ) throw ServiceError(kInputPastEnd);
+
+    char field[kFieldLimit];
+    size_t length = collectField(f, field);
+    return fieldValue(std::string_view(field, length));
+}
+
+void NumericFiles::closeFile(FileNumber number) {
+    auto it = open_.find(number);
+    if (it == open_.end()) return;
+    std::unique_ptr<OpenFile> file = std::move(it->second);
+    open_.erase(it);
+    int handle = file->handle;
+    file->handle = -1;
+    // After EINTR the descriptor is gone all the same on this system.
+    if (::close(handle) != 0 && errno != EINTR) throw ServiceError(errorNumberForErrno(errno));
+}
+
+}  // namespace media
