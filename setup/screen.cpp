@@ -21,7 +21,8 @@ int sgrFor(int colour, int normalBase, int brightBase) {
 Screen::Screen(const TerminalSession& terminal) : terminal_(terminal) {}
 
 void Screen::setColours(int foreground, int background) {
-    out("\033[" + std::to_string(sgrFor(foreground, 30, 90)) + ";" +
+    // From a clean state: no bold or underline left over from the shell.
+    out("\033[0;" + std::to_string(sgrFor(foreground, 30, 90)) + ";" +
         std::to_string(sgrFor(background, 40, 100)) + "m");
 }
 
