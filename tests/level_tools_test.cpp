@@ -247,7 +247,7 @@ TEST(LevelCheck, GivesOneVerdictPerFault) {
     dir.write("short", shortFile);
     dir.write("huge", "40000" + file("#").substr(1));  // first code out of the 16-bit range
     dir.write("wallstart", file("####\n###\n####\n"));
-    dir.write("open", file("#####\n#@  \n#####\n"));
+    dir.write("open", file("#####\n#@   \n#$.##\n#####\n"));
     dir.write("stuck", file("#####\n#@ $#\n# . #\n#####\n"));
     const std::map<std::string, std::string> expected{
         {"good", "ok, 1 boxes, 2 targets, shortest 3 moves"},
