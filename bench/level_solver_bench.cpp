@@ -1,0 +1,36 @@
+// How long the exact solver takes for each shipped level, and for all of them.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tools/level/board.h"
+#include "tools/level/solver.h"
+
+namespace {
+
+level::Board shipped(int n) { return level::readLevelFile(QR_DATA_DIR, "l" + std::to_string(n)); }
+
+void BM_SolveLevel(benchmark::State& state) {
+    const auto board = shipped(static_cast<int>(state.range(0)));
+    level::SolveStats stats;
+    size_t moves = 0;
+    for (auto _ : state) {
+        auto solution = level::solve(board, &stats);
+        moves = solution ? solution->moves.size() : 0;
+        benchmark::DoNotOptimize(solution);
+    }
+    state.counters["moves"] = static_cast<double>(moves);
+    state.counters["states"] = static_cast<double>(stats.statesStored);
+}
+BENCHMARK(BM_SolveLevel)->DenseRange(1, 22)->Unit(benchmark::kMillisecond);
+
+void BM_SolveAllLevels(benchmark::State& state) {
+    std::vector<level::Board> boards;
+    for (int n = 1; n <= 22; ++n) boards.push_back(shipped(n));
+    for (auto _ : state)
+        for (const auto& board : boards) benchmark::DoNotOptimize(level::solve(board));
+}
+BENCHMARK(BM_SolveAllLevels)->Unit(benchmark::kMillisecond);
+
+}  // namespace
