@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "media/host/host.h"
 #include "media/screen.h"
@@ -21,94 +20,174 @@ int roundCoordinate(double value) {
     return static_cast<int>(rounded);
 }
 
-// The combining rules, applied to one screen byte under a mask of the pixels
-// the block covers. Each plane is combined on its own, which gives the rule
-// on the 4-bit colour indices.
+// The combining rules, applied to a run of screen bits under a mask of the
+// pixels the block covers. Each plane is combined on its own, which gives the
+// rule on the 4-bit colour indices.
 struct XorRule {
-    static uint8_t apply(uint8_t old, uint8_t bits, uint8_t mask) { return old ^ (bits & mask); }
+    static uint64_t apply(uint64_t old, uint64_t bits, uint64_t mask) { return old ^ (bits & mask); }
 };
 struct OrRule {
-    static uint8_t apply(uint8_t old, uint8_t bits, uint8_t mask) { return old | (bits & mask); }
+    static uint64_t apply(uint64_t old, uint64_t bits, uint64_t mask) { return old | (bits & mask); }
 };
 struct AndRule {
-    static uint8_t apply(uint8_t old, uint8_t bits, uint8_t mask) {
-        return old & static_cast<uint8_t>(bits | ~mask);
-    }
+    static uint64_t apply(uint64_t old, uint64_t bits, uint64_t mask) { return old & (bits | ~mask); }
 };
 struct CopyRule {
-    static uint8_t apply(uint8_t old, uint8_t bits, uint8_t mask) {
-        return static_cast<uint8_t>((old & ~mask) | (bits & mask));
-    }
+    static uint64_t apply(uint64_t old, uint64_t bits, uint64_t mask) { return (old & ~mask) | (bits & mask); }
 };
 struct CopyInvertedRule {
-    static uint8_t apply(uint8_t old, uint8_t bits, uint8_t mask) {
-        return static_cast<uint8_t>((old & ~mask) | (~bits & mask));
-    }
+    static uint64_t apply(uint64_t old, uint64_t bits, uint64_t mask) { return (old & ~mask) | (~bits & mask); }
 };
 
-// Where one plane row of the block lands in a screen row.
+// Eight bytes as one number, the first byte on top, so that shifting the
+// number right moves pixels to the right across byte boundaries.
+inline uint64_t loadWord(const uint8_t* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    return __builtin_bswap64(word);
+}
+
+inline void storeWord(uint8_t* at, uint64_t word) {
+    word = __builtin_bswap64(word);
+    std::memcpy(at, &word, 8);
+}
+
+// Near the end of a buffer a word is read and written a byte at a time;
+// count is how many of its bytes lie inside.
+inline uint64_t loadPartial(const uint8_t* at, size_t count) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < count; ++i) word |= static_cast<uint64_t>(at[i]) << (56 - 8 * i);
+    return word;
+}
+
+inline void storePartial(uint8_t* at, uint64_t word, size_t count) {
+    for (size_t i = 0; i < count; ++i) at[i] = static_cast<uint8_t>(word >> (56 - 8 * i));
+}
+
+// Where each plane row of the block lands in a screen row: the screen bytes
+// from pixel x to pixel x + w - 1, worked on eight bytes at a time.
 struct RowSpan {
-    int firstByte;   // screen byte of pixel x
-    int byteCount;   // screen bytes touched
-    int shift;       // x mod 8
-    int sourceBytes; // B
-    uint8_t firstMask;
-    uint8_t lastMask;
+    size_t firstByte;    // screen byte of pixel x
+    size_t sourceBytes;  // B
+    int shift;           // x mod 8
+    int words;           // 64-bit words covering the screen bytes
+    uint64_t firstMask;  // pixels of the first word the block covers
+    uint64_t lastMask;   // pixels of the last word the block covers
 };
 
 RowSpan rowSpan(int x, int width) {
     RowSpan span;
-    const int last = x + width - 1;
-    span.firstByte = x / 8;
-    span.byteCount = last / 8 - x / 8 + 1;
+    span.firstByte = static_cast<size_t>(x / 8);
+    span.sourceBytes = static_cast<size_t>(width - 1) / 8 + 1;
     span.shift = x % 8;
-    span.sourceBytes = (width - 1) / 8 + 1;
-    span.firstMask = static_cast<uint8_t>(0xFF >> span.shift);
-    span.lastMask = static_cast<uint8_t>(0xFF << (7 - last % 8));
-    if (span.byteCount == 1) span.firstMask &= span.lastMask;
+    const int bits = span.shift + width;
+    span.words = (bits + 63) / 64;
+    const int lastBits = bits - 64 * (span.words - 1);
+    span.firstMask = ~uint64_t{0} >> span.shift;
+    span.lastMask = lastBits == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> lastBits);
+    if (span.words == 1) span.firstMask &= span.lastMask;
     return span;
 }
 
-// Screen byte j of the span takes the low bits of source byte j - 1 and the
-// high bits of source byte j; bytes outside the source count as 0.
-inline uint8_t shiftedByte(const uint8_t* src, int j, const RowSpan& span) {
-    const unsigned before = j > 0 ? src[j - 1] : 0u;
-    const unsigned at = j < span.sourceBytes ? src[j] : 0u;
-    return static_cast<uint8_t>((before << (8 - span.shift)) | (at >> span.shift));
+// One plane row. Screen word k takes source bytes 8k - 1 to 8k + 7 shifted
+// right by x mod 8; bits that come from past the w-th pixel (padding, the
+// next plane row) fall outside the last mask and are never written.
+// kSingleWord: the block is at most one word wide on screen (tiles).
+// kGuarded: some word of the row lies at the end of its buffer.
+// The span comes by value: stores through byte pointers may alias anything
+// reached by reference, which would make the compiler reload it every word.
+template <typename Rule, bool kSingleWord, bool kGuarded>
+inline void combineRow(uint8_t* dst, const uint8_t* dstEnd, const uint8_t* src, const uint8_t* srcEnd,
+                       const RowSpan span) {
+    dst += span.firstByte;
+    auto bitsAt = [&](int k) {
+        const uint8_t* s = src + 8 * k;
+        const uint64_t word =
+            !kGuarded || s + 8 <= srcEnd ? loadWord(s) : loadPartial(s, static_cast<size_t>(srcEnd - s));
+        if (span.shift == 0) return word;
+        const uint64_t before = k > 0 ? s[-1] : 0;
+        return (word >> span.shift) | (before << (64 - span.shift));
+    };
+    auto put = [&](int k, uint64_t bits, uint64_t mask) {
+        uint8_t* d = dst + 8 * k;
+        if (!kGuarded || d + 8 <= dstEnd) {
+            storeWord(d, Rule::apply(loadWord(d), bits, mask));
+        } else {
+            const auto count = static_cast<size_t>(dstEnd - d);
+            storePartial(d, Rule::apply(loadPartial(d, count), bits, mask), count);
+        }
+    };
+    put(0, bitsAt(0), span.firstMask);  // the first mask holds the last one too when one word is all
+    if (kSingleWord || span.words == 1) return;
+    const int last = span.words - 1;
+    for (int k = 1; k < last; ++k) put(k, bitsAt(k), ~uint64_t{0});
+    put(last, bitsAt(last), span.lastMask);
 }
 
-template <typename Rule>
-void combineRow(uint8_t* dst, const uint8_t* src, const RowSpan& span) {
-    dst += span.firstByte;
-    const int n = span.byteCount;
-    dst[0] = Rule::apply(dst[0], shiftedByte(src, 0, span), span.firstMask);
-    if (n == 1) return;
-    // The inner bytes are covered whole; their source bytes all exist, since
-    // only the last screen byte can lie past the end of the source row.
-    if (span.shift == 0) {
-        if constexpr (std::is_same_v<Rule, CopyRule>) {
-            std::memcpy(dst + 1, src + 1, static_cast<size_t>(n - 2));
-        } else {
-            for (int j = 1; j < n - 1; ++j) dst[j] = Rule::apply(dst[j], src[j], 0xFF);
-        }
-    } else {
-        const int left = 8 - span.shift;
-        for (int j = 1; j < n - 1; ++j) {
-            const auto bits = static_cast<uint8_t>((src[j - 1] << left) | (src[j] >> span.shift));
-            dst[j] = Rule::apply(dst[j], bits, 0xFF);
+// The screen's planes as plain pointers, taken out of the framebuffer once.
+struct Planes {
+    uint8_t* plane[4];
+    size_t size;
+    size_t stride;
+
+    explicit Planes(Framebuffer& fb)
+        : plane{fb.planes[0].data(), fb.planes[1].data(), fb.planes[2].data(), fb.planes[3].data()},
+          size(fb.planes[0].size()),
+          stride(static_cast<size_t>(fb.stride)) {}
+};
+
+template <typename Rule, bool kSingleWord, bool kGuarded>
+void drawRows(const Planes planes, int y, int height, const uint8_t* pixels, const uint8_t* pixelsEnd,
+              const RowSpan span) {
+    for (int r = 0; r < height; ++r) {
+        const size_t row = static_cast<size_t>(y + r) * planes.stride;
+        for (int p = 3; p >= 0; --p) {
+            uint8_t* plane = planes.plane[p];
+            combineRow<Rule, kSingleWord, kGuarded>(plane + row, plane + planes.size, pixels, pixelsEnd, span);
+            pixels += span.sourceBytes;
         }
     }
-    dst[n - 1] = Rule::apply(dst[n - 1], shiftedByte(src, n - 1, span), span.lastMask);
 }
 
 template <typename Rule>
-void drawBlock(Framebuffer& fb, int y, int height, const uint8_t* pixels, const RowSpan& span) {
-    const size_t stride = static_cast<size_t>(fb.stride);
+void drawBlock(Framebuffer& fb, int y, int height, const uint8_t* pixels, const uint8_t* pixelsEnd,
+               const RowSpan& span) {
+    // Whole words are read and written past the block's own bytes, so the
+    // last rows of a block, or of the screen, may reach the end of a buffer;
+    // only those go the careful way.
+    const Planes planes(fb);
+    const size_t reach = 8 * static_cast<size_t>(span.words);
+    const auto available = static_cast<size_t>(pixelsEnd - pixels);
+    auto rowIsSafe = [&](int r) {
+        const size_t lastSource = (4 * static_cast<size_t>(r) + 3) * span.sourceBytes;
+        const size_t screen = static_cast<size_t>(y + r) * planes.stride + span.firstByte;
+        return lastSource + reach <= available && screen + reach <= planes.size;
+    };
+    int safeRows = height;
+    while (safeRows > 0 && !rowIsSafe(safeRows - 1)) --safeRows;
+
+    if (span.words == 1) {
+        drawRows<Rule, true, false>(planes, y, safeRows, pixels, pixelsEnd, span);
+    } else {
+        drawRows<Rule, false, false>(planes, y, safeRows, pixels, pixelsEnd, span);
+    }
+    const size_t done = 4 * static_cast<size_t>(safeRows) * span.sourceBytes;
+    drawRows<Rule, false, true>(planes, y + safeRows, height - safeRows, pixels + done, pixelsEnd, span);
+}
+
+// Copy of whole bytes to a byte boundary, rows of at least 8 bytes: each
+// plane row is a plain copy, in words, the last one overlapping the one
+// before, since a general memcpy pays more for starting than for copying
+// rows this short.
+void copyAligned(const Planes planes, int y, int height, const uint8_t* pixels, const size_t firstByte,
+                 const size_t rowBytes) {
     for (int r = 0; r < height; ++r) {
-        const size_t row = static_cast<size_t>(y + r) * stride;
+        const size_t row = static_cast<size_t>(y + r) * planes.stride + firstByte;
         for (int p = 3; p >= 0; --p) {
-            combineRow<Rule>(fb.planes[p].data() + row, pixels, span);
-            pixels += span.sourceBytes;
+            uint8_t* dst = planes.plane[p] + row;
+            for (size_t i = 0; i + 8 < rowBytes; i += 8) std::memcpy(dst + i, pixels + i, 8);
+            std::memcpy(dst + rowBytes - 8, pixels + rowBytes - 8, 8);
+            pixels += rowBytes;
         }
     }
 }
@@ -210,13 +289,21 @@ void putImage(Screen& screen, double x, double y, const ImageBlock& block, PutAc
     // The block's bytes are its integers low byte first, which is how a
     // little-endian machine holds them already.
     static_assert(std::endian::native == std::endian::little, "image blocks are read as little-endian bytes");
-    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(block.values.data()) + 4;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(block.values.data());
+    const uint8_t* pixels = bytes + 4;
+    const uint8_t* end = bytes + 2 * block.values.size();
     switch (action) {
-        case PutAction::Xor: drawBlock<XorRule>(fb, top, height, pixels, span); break;
-        case PutAction::Or: drawBlock<OrRule>(fb, top, height, pixels, span); break;
-        case PutAction::And: drawBlock<AndRule>(fb, top, height, pixels, span); break;
-        case PutAction::Copy: drawBlock<CopyRule>(fb, top, height, pixels, span); break;
-        case PutAction::CopyInverted: drawBlock<CopyInvertedRule>(fb, top, height, pixels, span); break;
+        case PutAction::Xor: drawBlock<XorRule>(fb, top, height, pixels, end, span); break;
+        case PutAction::Or: drawBlock<OrRule>(fb, top, height, pixels, end, span); break;
+        case PutAction::And: drawBlock<AndRule>(fb, top, height, pixels, end, span); break;
+        case PutAction::Copy:
+            if (span.shift == 0 && width % 8 == 0 && span.sourceBytes >= 8) {
+                copyAligned(Planes(fb), top, height, pixels, span.firstByte, span.sourceBytes);
+            } else {
+                drawBlock<CopyRule>(fb, top, height, pixels, end, span);
+            }
+            break;
+        case PutAction::CopyInverted: drawBlock<CopyInvertedRule>(fb, top, height, pixels, end, span); break;
         default: throw ServiceError(kIllegalFunctionCall);
     }
     screen.changed();

@@ -127,7 +127,7 @@ TEST_F(ImageBlockTest, ActionsMatchThePixelRuleAtEveryAlignment) {
         return 0;
     };
     for (const PutAction action : actions) {
-        for (const int width : {1, 2, 7, 8, 9, 15, 16, 17, 23, 40}) {
+        for (const int width : {1, 2, 7, 8, 9, 15, 16, 17, 23, 40, 57, 58, 64, 71, 72, 130}) {
             for (int x = 0; x < 8; ++x) {
                 media::putImage(screen, 0, 0, screenBlock, PutAction::Copy);
                 const int height = 3;

@@ -1,0 +1,165 @@
+// werkzeug picture: show a picture file as PNG, make a picture file from a PNG.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "media/host/png_io.h"
+#include "media/image_block.h"
+#include "media/numeric_file.h"
+#include "media/palette.h"
+#include "media/render.h"
+#include "media/service_error.h"
+#include "tools/werkzeug/command.h"
+
+namespace {
+
+// NAME may carry a directory; the file itself is opened the way the game
+// opens it, by its bare name in that directory.
+std::vector<int16_t> readPictureFile(const std::string& given) {
+    const std::filesystem::path path(given);
+    const auto parent = path.parent_path();
+    media::NumericFiles files(parent.empty() ? std::filesystem::path(".") : parent);
+    constexpr media::FileNumber kFile = 1;
+    files.openInput(path.filename().string(), kFile);
+    std::vector<int16_t> values;
+    try {
+        for (;;) values.push_back(media::toInteger16(files.inputNumber(kFile)));
+    } catch (const media::ServiceError& e) {
+        if (e.number != media::kInputPastEnd) throw;
+    }
+    files.closeFile(kFile);
+    return values;
+}
+
+uint32_t paletteRgb(int index) {
+    const media::Rgb& c = media::kPalette[static_cast<size_t>(index)];
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
+
+std::optional<uint8_t> paletteIndex(uint32_t rgb) {
+    for (int i = 0; i < 16; ++i) {
+        if (paletteRgb(i) == rgb) return static_cast<uint8_t>(i);
+    }
+    return std::nullopt;
+}
+
+int runShow(const std::string& name, const std::string& out) {
+    std::vector<int16_t> values;
+    try {
+        values = readPictureFile(name);
+        // A file that ends before its block does is short of input, as the
+        // game would find when reading it; a block of no size cannot be put.
+        if (values.size() < 2) throw media::ServiceError(media::kInputPastEnd);
+        if (values[0] < 1 || values[1] < 1) throw media::ServiceError(media::kIllegalFunctionCall);
+        if (values.size() < media::imageBlockSize(values[0], values[1])) {
+            throw media::ServiceError(media::kInputPastEnd);
+        }
+    } catch (const media::ServiceError& e) {
+        std::cout << "error " << e.number << "\n";
+        return e.number;
+    }
+    const std::vector<uint8_t> indices = media::decodeImageBlock(values);
+    media::RgbImage image{values[0], values[1], {}};
+    image.pixels.reserve(indices.size());
+    for (const uint8_t index : indices) image.pixels.push_back(paletteRgb(index));
+    try {
+        media::writePng(out, image);
+    } catch (const std::runtime_error& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// One number per line with CR LF, the way the picture files are laid out.
+std::string pictureFileText(const std::vector<int16_t>& values) {
+    std::string text;
+    text.reserve(values.size() * 7);
+    for (const int16_t v : values) {
+        text += std::to_string(v);
+        text += "\r\n";
+    }
+    return text;
+}
+
+int runMake(const std::string& in, const std::string& name, std::optional<size_t> count) {
+    media::RgbImage image;
+    try {
+        image = media::readPng(in);
+    } catch (const std::runtime_error& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    if (image.width > 32767 || image.height > 32767) {
+        std::cerr << in << ": " << image.width << " x " << image.height
+                  << " pixels is larger than a picture can be (32767 x 32767)\n";
+        return 1;
+    }
+    std::vector<uint8_t> indices(image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const auto index = paletteIndex(image.pixels[i]);
+        if (!index) {
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "%06X", image.pixels[i]);
+            std::cerr << in << ": pixel (" << i % image.width << ", " << i / image.width << ") has colour #"
+                      << colour << ", which is not one of the 16 palette colours\n";
+            return 1;
+        }
+        indices[i] = *index;
+    }
+    std::vector<int16_t> values = media::encodeImageBlock(image.width, image.height, indices);
+    if (count) {
+        if (values.size() > *count) {
+            std::cerr << in << ": the block takes " << values.size() << " integers, more than --count " << *count
+                      << "\n";
+            return 1;
+        }
+        values.resize(*count, 0);
+    }
+    std::ofstream file(name, std::ios::binary | std::ios::trunc);
+    file << pictureFileText(values);
+    file.close();
+    if (!file) {
+        std::cerr << name << ": cannot write\n";
+        return 1;
+    }
+    return 0;
+}
+
+struct PictureOptions {
+    std::string showName, showOut;
+    std::string makeIn, makeName;
+    size_t count = 0;
+};
+
+werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
+    auto opt = std::make_shared<PictureOptions>();
+    auto* sub = app.add_subcommand("picture", "Show picture files as PNG and make them from PNG");
+    sub->require_subcommand(1);
+
+    auto* show = sub->add_subcommand("show", "Write a picture file's image block as a PNG of its size");
+    show->add_option("NAME", opt->showName, "Picture file (a directory part is allowed)")->required();
+    show->add_option("OUT", opt->showOut, "PNG file to write")->required();
+    show->callback([&exitCode, opt] { exitCode = runShow(opt->showName, opt->showOut); });
+
+    auto* make = sub->add_subcommand("make", "Write the picture file for a PNG in the 16 palette colours");
+    make->add_option("IN", opt->makeIn, "PNG file")->required();
+    make->add_option("NAME", opt->makeName, "Picture file to write")->required();
+    auto* countOption =
+        make->add_option("--count", opt->count, "Pad the file with 0 to this many integers (default: the block)");
+    make->callback([&exitCode, opt, countOption] {
+        std::optional<size_t> count;
+        if (countOption->count() > 0) count = opt->count;
+        exitCode = runMake(opt->makeIn, opt->makeName, count);
+    });
+});
+
+}  // namespace
