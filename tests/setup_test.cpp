@@ -135,11 +135,10 @@ TEST(SetupTool, DrawsTheChoiceThenSavesConfirmsAndEndsOnAClearedScreen) {
     session.type("1");
     ASSERT_TRUE(session.readUntil([](const std::string& out) { return screenOf(out).rowText(14) == kSaved; }))
         << session.output();
-    const auto savedTime = Clock::now();
     EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('1'));
     ASSERT_TRUE(session.readUntil(noticeShown)) << session.output();
     const auto noticeTime = Clock::now();
-    EXPECT_GE(noticeTime - savedTime, 290ms);
+    EXPECT_GE(noticeTime - keyTime, 300ms) << "the confirmation stays alone for 300 ms";
 
     const TerminalScreen notice = screenOf(session.output());
     EXPECT_EQ(notice.rowText(13), kSilentLine) << "the key itself is not shown";
