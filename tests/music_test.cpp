@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -328,6 +332,91 @@ TEST(MusicPlayer, TracesEachCallWithItsString) {
     // The second call waits until the first C is nearly done: tick 292 starts
     // D (16 ticks to sound), 10 left on tick 298.
     EXPECT_EQ(trace.str(), "0.0 play \"MBC\"\n0.0 play \"L64MFD\"\n511.5 play \"R\"\n");
+}
+
+// A host whose sound ticks come from a thread of their own, as an audio
+// callback delivers them: each tick runs with the sound lock held, and the
+// game thread's waits only sleep.
+class ThreadedTickHost : public media::Host {
+public:
+    ThreadedTickHost() : ticker_([this] { tickLoop(); }) {}
+    ~ThreadedTickHost() override {
+        quit_ = true;
+        ticker_.join();
+    }
+
+    bool keyWaiting() override { return false; }
+    media::Keystroke takeKey() override { return {0, 0}; }
+    bool breakRequested() override { return false; }
+    void clearBreakRequest() override {}
+    uint64_t now() override { return ticks_.load() * media::kClocksPerSoundTick; }
+    void idle() override { std::this_thread::sleep_for(std::chrono::microseconds(20)); }
+    void wait(uint64_t) override { std::this_thread::sleep_for(std::chrono::microseconds(20)); }
+    void setSoundTickHandler(media::SoundTickHandler* h) override { handler_ = h; }
+    // Called with the sound lock held.
+    void startSoundTicks() override { running_ = true; }
+    void stopSoundTicks() override { running_ = false; }
+    void setTone(uint16_t divisor) override { tones_.push_back(divisor); }
+    void lockSound() override { mutex_.lock(); }
+    void unlockSound() override { mutex_.unlock(); }
+    void framebufferChanged(const media::Framebuffer&) override {}
+
+    bool ticking() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return running_;
+    }
+    size_t toneCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return tones_.size();
+    }
+
+private:
+    void tickLoop() {
+        while (!quit_) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (running_ && handler_ != nullptr) {
+                    ++ticks_;
+                    handler_.load()->onSoundTick();
+                }
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    std::mutex mutex_;
+    bool running_ = false;                // guarded by mutex_
+    std::vector<uint16_t> tones_;         // guarded by mutex_
+    std::atomic<media::SoundTickHandler*> handler_{nullptr};
+    std::atomic<uint64_t> ticks_{0};
+    std::atomic<bool> quit_{false};
+    std::thread ticker_;
+};
+
+TEST(MusicPlayerThreads, TickOnItsOwnThreadPlaysEveryNoteInOrder) {
+    std::vector<Note> expected = notesOf(kLevelTuneDivisors, 14, 13);
+    for (int i = 0; i < 4; ++i) expected.emplace_back(14463, 18, 18);
+    for (Note n : notesOf(kFixSoundDivisors, 17, 0)) expected.push_back(n);
+    for (Note n : jingleNotes(0, 0)) expected.push_back(n);
+
+    for (int round = 0; round < 3; ++round) {
+        ThreadedTickHost host;
+        std::vector<Note> heard;  // written by the tick, under the sound lock
+        {
+            media::MusicPlayer player(host);
+            player.setNoteObserver([&](const QueuedNote& n) { heard.push_back(asTuple(n)); });
+            player.play(kLevelTune);  // foreground
+            for (int i = 0; i < 4; ++i) player.play(kPushSound);
+            player.play("MF");
+            player.play(kFixSound);
+            player.play(kJingle);
+            player.waitUntilSilent();
+            EXPECT_EQ(player.playerState(), media::PlayerState::Off);
+            EXPECT_FALSE(host.ticking());
+            EXPECT_EQ(heard, expected);
+        }
+        EXPECT_GT(host.toneCount(), expected.size());
+    }
 }
 
 }  // namespace
