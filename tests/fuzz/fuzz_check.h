@@ -1,0 +1,80 @@
+#pragma once
+// What every fuzz check shares: a violated property is thrown as CheckFailed,
+// which the fuzz target turns into a crash (a finding) and the regression
+// test into a test failure.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fuzzcheck {
+
+struct CheckFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+inline void require(bool condition, const std::string& what) {
+    if (!condition) throw CheckFailed(what);
+}
+
+// Reads the fuzzer's input: a bounded sequence of choices from raw bytes.
+// Past the end every read gives 0, so any input is a valid one.
+class Bytes {
+public:
+    Bytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    bool empty() const { return at_ >= size_; }
+    size_t left() const { return at_ < size_ ? size_ - at_ : 0; }
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    uint16_t u16() { return static_cast<uint16_t>(byte() | byte() << 8); }
+    int16_t i16() { return static_cast<int16_t>(u16()); }
+    uint64_t u64() {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(byte()) << (8 * i);
+        return v;
+    }
+    // A value in 0..n-1.
+    unsigned below(unsigned n) { return n == 0 ? 0 : byte() % n; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+// Every file of a corpus directory, for replaying findings in the tests.
+inline std::vector<std::string> corpusInputs(const std::filesystem::path& dir) {
+    std::vector<std::string> inputs;
+    if (!std::filesystem::is_directory(dir)) return inputs;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return inputs;
+}
+
+}  // namespace fuzzcheck
+
+// The libFuzzer entry point for a check: a violated property, or any
+// exception the check does not expect, is a crash and so a finding.
+#define FUZZCHECK_TARGET(check)                                              \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
+        try {                                                                \
+            check(data, size);                                               \
+        } catch (const fuzzcheck::CheckFailed& e) {                          \
+            std::fprintf(stderr, "check failed: %s\n", e.what());            \
+            std::abort();                                                    \
+        }                                                                    \
+        return 0;                                                            \
+    }

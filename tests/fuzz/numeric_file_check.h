@@ -1,0 +1,116 @@
+#pragma once
+// Random bytes as a numeric text file, read to the end: every read gives a
+// number or error 62, the reads end, both conversions round as they should,
+// and the same bytes behind a run of leading blanks (which shifts every
+// read-ahead boundary) read exactly the same.
+
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "media/numeric_file.h"
+#include "media/service_error.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace fuzzcheck {
+
+namespace numeric {
+
+// A directory of our own for the files, made once per process.
+inline const std::filesystem::path& scratchDir() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qr-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    require(static_cast<bool>(out), "cannot write " + path.string());
+}
+
+struct Read {
+    long double value = 0;
+    int error = 0;
+};
+
+inline Read readOne(media::NumericFiles& files, media::FileNumber n) {
+    try {
+        return {files.inputNumber(n), 0};
+    } catch (const media::ServiceError& e) {
+        return {0, e.number};
+    }
+}
+
+inline std::string show(long double v) { return std::to_string(static_cast<double>(v)); }
+
+// Ties go to the even neighbour under the default rounding mode.
+inline void checkToInteger16(long double v) {
+    const long double rounded = std::nearbyintl(v);
+    const bool fits = rounded >= -32768.0L && rounded <= 32767.0L;
+    try {
+        const int16_t got = media::toInteger16(v);
+        require(fits, "toInteger16(" + show(v) + ") gave " + std::to_string(got) + " instead of error 6");
+        require(static_cast<long double>(got) == rounded, "toInteger16(" + show(v) + ") gave " + std::to_string(got));
+    } catch (const media::ServiceError& e) {
+        require(!fits && e.number == 6, "toInteger16(" + show(v) + ") raised " + std::to_string(e.number));
+    }
+}
+
+inline void checkToSingle(long double v) {
+    // The smallest magnitude that rounds past the largest single.
+    const long double overflow = std::ldexp(2.0L - std::ldexp(1.0L, -24), 127);
+    const bool fits = std::fabs(v) < overflow;
+    try {
+        const float got = media::toSingle(v);
+        require(fits, "toSingle(" + show(v) + ") gave a value instead of error 6");
+        require(got == static_cast<float>(v), "toSingle(" + show(v) + ") gave " + std::to_string(got));
+    } catch (const media::ServiceError& e) {
+        require(!fits && e.number == 6, "toSingle(" + show(v) + ") raised " + std::to_string(e.number));
+    }
+}
+
+}  // namespace numeric
+
+inline void checkNumericFile(const uint8_t* data, size_t size) {
+    using namespace numeric;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const size_t blanks = 1 + (size > 0 ? data[0] % 160 : 0);
+    const std::filesystem::path& dir = scratchDir();
+    writeFile(dir / "zahlen", bytes);
+    writeFile(dir / "verschoben", std::string(blanks, ' ') + bytes);
+
+    media::NumericFiles files(dir);
+    // Opened under another case, too: names match without regard to it.
+    files.openInput("zahlen", 1);
+    files.openInput("VERSCHOBEN", 2);
+    size_t numbers = 0;
+    for (;;) {
+        const Read a = readOne(files, 1);
+        const Read b = readOne(files, 2);
+        require(a.error == 0 || a.error == 62, "inputNumber raised " + std::to_string(a.error));
+        require(a.error == b.error, "leading blanks changed the outcome of read " + std::to_string(numbers));
+        if (a.error != 0) break;
+        require(!std::isnan(a.value), "read " + std::to_string(numbers) + " gave NaN");
+        require(a.value == b.value, "leading blanks changed read " + std::to_string(numbers) + ": " + show(a.value) +
+                                        " against " + show(b.value));
+        checkToInteger16(a.value);
+        checkToSingle(a.value);
+        // Each number takes at least one byte.
+        require(++numbers <= size, "more numbers than bytes");
+    }
+    // Reading stays at the end.
+    require(readOne(files, 1).error == 62, "a second read at the end did not raise 62");
+    files.closeFile(1);
+    files.closeFile(2);
+    files.closeFile(1);
+    require(readOne(files, 1).error == 52, "reading a closed file number did not raise 52");
+}
+
+}  // namespace fuzzcheck
