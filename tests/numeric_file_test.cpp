@@ -1,0 +1,577 @@
+// Numeric text files: the field syntax, the number forms, the conversions into
+// the game's number types, and every way opening and reading can fail.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "media/numeric_errno.h"
+#include "media/numeric_file.h"
+#include "media/service_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using media::NumericFiles;
+using media::ServiceError;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+
+// The error number a call raises, or 0 if it raises none.
+template <typename F>
+int errorOf(F&& call) {
+    try {
+        call();
+    } catch (const ServiceError& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+struct ReadResult {
+    std::vector<long double> values;
+    int stoppedBy = 0;
+};
+
+// Every number the file yields, and the error that ended the reading. Reading
+// once more must raise the same error: the end does not move.
+ReadResult readAll(NumericFiles& files, const std::string& name) {
+    ReadResult r;
+    files.openInput(name, 1);
+    for (size_t guard = 0; guard < 1'000'000; ++guard) {
+        try {
+            r.values.push_back(files.inputNumber(1));
+        } catch (const ServiceError& e) {
+            r.stoppedBy = e.number;
+            EXPECT_EQ(errorOf([&] { files.inputNumber(1); }), e.number) << "a second read past the end";
+            break;
+        }
+    }
+    files.closeFile(1);
+    return r;
+}
+
+ReadResult readBytes(const std::string& bytes) {
+    TempDir dir;
+    dir.write("data", bytes);
+    NumericFiles files(dir.path());
+    return readAll(files, "data");
+}
+
+std::string visible(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+        else out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    }
+    return out;
+}
+
+TEST(NumericFileSyntax, SeparatorsAndFieldBoundaries) {
+    struct Case {
+        std::string bytes;
+        std::vector<long double> values;
+    };
+    const Case cases[] = {
+        {"1\r\n2\r\n3\r\n", {1, 2, 3}},
+        {"1 2 3", {1, 2, 3}},
+        {"1   2    3   ", {1, 2, 3}},
+        {"1,2,3", {1, 2, 3}},
+        {"1 , 2 ,3", {1, 2, 3}},
+        {"1\r2", {1, 2}},
+        {"1\t\r\n2", {1, 2}},
+        // After a field, tabs and line feeds are passed over on the way to
+        // its comma or line end.
+        {"1 \t\r\n2", {1, 2}},
+        {"1 \n,2", {1, 2}},
+        // A line feed or a tab alone joins its neighbours.
+        {"12\n34", {1234}},
+        {"12\t34", {1234}},
+        // Empty fields: a blank line, two commas, a comma before the line end.
+        {"1\r\n\r\n2", {1, 0, 2}},
+        {"1,,2", {1, 0, 2}},
+        {"1,\r\n2", {1, 0, 2}},
+        {"\r\n", {0}},
+        // Only spaces are skipped before a field, so a line feed left over
+        // after the last line end starts one more (empty) field.
+        {"1\r\n\n", {1, 0}},
+        {"  \t\n7", {7}},
+        {"\n\n7\r\n", {7}},
+        {"+5", {5}},
+        {"", {}},
+        {"   ", {}},
+        // Ctrl-Z ends the field before it and the file with it.
+        {"1\x1a", {1}},
+        {"1\r\n\x1a", {1}},
+        {"1\x1a" "2\r\n", {1}},
+        {"1 \x1a 2", {1}},
+        {"\x1a" "5", {}},
+        // Other bytes are part of the field and end the number in it.
+        {"12abc", {12}},
+        {"abc", {0}},
+        {"1\x01" "2", {1}},
+        {"1;2", {1}},
+        {"\"7\"", {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(visible(c.bytes));
+        ReadResult r = readBytes(c.bytes);
+        EXPECT_EQ(r.values, c.values);
+        EXPECT_EQ(r.stoppedBy, media::kInputPastEnd);
+    }
+}
+
+TEST(NumericFileSyntax, FieldEndsAfter255Bytes) {
+    const std::string zeros254(254, '0');
+    struct Case {
+        std::string bytes;
+        std::vector<long double> values;
+    };
+    const Case cases[] = {
+        // The 256th byte starts the next field.
+        {zeros254 + "12", {1, 2}},
+        // Dropped tabs and line feeds do not count towards the limit.
+        {std::string(100, '0') + "\t\n" + std::string(154, '0') + "12", {1, 2}},
+        // A field of exactly 255 bytes still takes its separator with it.
+        {"1" + zeros254 + ",7", {1e254L, 7}},
+        {"1" + zeros254 + "\r\n7", {1e254L, 7}},
+        {"1" + zeros254 + "   7", {1e254L, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        ReadResult r = readBytes(c.bytes);
+        EXPECT_EQ(r.values, c.values);
+        EXPECT_EQ(r.stoppedBy, media::kInputPastEnd);
+    }
+
+    ReadResult longField = readBytes(std::string(1000, '9'));
+    EXPECT_EQ(longField.values.size(), 4u) << "1000 digits make fields of 255, 255, 255 and 235";
+}
+
+TEST(NumericFileSyntax, NumberForms) {
+    struct Case {
+        std::string field;
+        long double value;
+    };
+    const Case cases[] = {
+        // Radix forms: 16 bits read as a signed integer.
+        {"&HFFFF", -1},
+        {"&hffff", -1},
+        {"&H8000", -32768},
+        {"&H7FFF", 32767},
+        {"&H0000FFFF", -1},
+        {"&H10000", 0},
+        {"&HFFFFF", 0},
+        {"&H1G", 1},
+        {"&HB", 11},
+        {"&H", 0},
+        {"&Hz", 0},
+        {"&", 0},
+        {"&O17", 15},
+        {"&o17", 15},
+        {"&Q17", 15},
+        {"&17", 15},
+        {"&18", 1},
+        {"&177777", -1},
+        {"&200000", 0},
+        {"&x1", 0},
+        {"&B101", 5},
+        {"&b1012", 5},
+        {"&B11111111111111111", 0},
+        {"&B", 0},
+        // Decimal forms.
+        {"-3", -3},
+        {"+7", 7},
+        {"2.5", 2.5L},
+        {".5", 0.5L},
+        {"5.", 5},
+        {"0.1", 1.0L / 10.0L},
+        {"1.2.3", 12.0L / 10.0L},
+        {"5-", 5},
+        {"--5", 0},
+        {"+-5", 0},
+        {"-", 0},
+        {".", 0},
+        {"0.000", 0},
+        // Exponents: E or D in either case, an optional sign, maybe no digits.
+        {"1E3", 1000},
+        {"1e3", 1000},
+        {"1D3", 1000},
+        {"1d-2", 1.0L / 100.0L},
+        {"1.5E+2", 150},
+        {"1.5e-1", 15.0L / 100.0L},
+        {"2.5D1", 25},
+        {"1E", 1},
+        {"1E+", 1},
+        {"1E5x", 100000},
+        {"1.5E3.2", 1500},
+        {"E5", 0},
+        {".E5", 0},
+        {"1E30", 1e30L},
+        {"1E-30", 1e-30L},
+        {"123456789012345678E30", 123456789012345678e30L},
+        {"1E4932", 1e4932L},
+        {"2E4932", kInf},
+        {"-1E99999", -kInf},
+        {"1E99999999999999999999", kInf},
+        {"1E-99999999999999999999", 0},
+        {"1E-9999", 0},
+        {"0E9999", 0},
+        // 18 significant digits are kept; later ones only move the point.
+        {"123456789012345678", 123456789012345678.0L},
+        {"1234567890123456789", 1234567890123456780.0L},
+        {"999999999999999999.9", 999999999999999999.0L},
+        {"12345678901234567891234", 123456789012345678.0L * 1e5L},
+        {"0.001234567890123456789", 123456789012345678.0L / 1e20L},
+        {"1234567890.123456789123", 123456789012345678.0L / 1e8L},
+        {"000000000000000000000000000001", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        ReadResult r = readBytes(c.field);
+        ASSERT_EQ(r.values.size(), 1u);
+        EXPECT_EQ(r.values[0], c.value);
+    }
+}
+
+TEST(NumericFileSyntax, ZeroHasNoSign) {
+    for (const char* field : {"-0", "-0.0E5", "-1E-9999", "-"}) {
+        SCOPED_TRACE(field);
+        ReadResult r = readBytes(field);
+        ASSERT_EQ(r.values.size(), 1u);
+        EXPECT_EQ(r.values[0], 0.0L);
+        EXPECT_FALSE(std::signbit(r.values[0]));
+    }
+}
+
+// Many numbers with every kind of separator, so that fields, line ends and
+// separators fall across the read-ahead boundaries at all offsets.
+TEST(NumericFileSyntax, LongFileWithMixedSeparators) {
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    const char* separators[] = {"\r\n", " ", "   ", ",", " , ", "\r\n  ", "\r", ",\t"};
+    std::uniform_int_distribution<size_t> pick(0, std::size(separators) - 1);
+    std::string bytes;
+    std::vector<long double> expected;
+    for (int i = 0; i < 20000; ++i) {
+        int v = value(rng);
+        expected.push_back(v);
+        bytes += std::to_string(v);
+        bytes += separators[pick(rng)];
+    }
+    ReadResult r = readBytes(bytes);
+    EXPECT_EQ(r.values, expected);
+    EXPECT_EQ(r.stoppedBy, media::kInputPastEnd);
+
+    // A line end split at every offset around the usual block sizes.
+    for (size_t lead : {120u, 126u, 127u, 128u, 129u, 4093u, 4094u, 4095u, 4096u, 4097u}) {
+        SCOPED_TRACE(lead);
+        EXPECT_EQ(readBytes(std::string(lead, ' ') + "1\r\n2\r\n").values, (std::vector<long double>{1, 2}));
+    }
+}
+
+TEST(NumericFileSyntax, SixFilesReadInStepKeepTheirOwnPositions) {
+    TempDir dir;
+    const int kFiles = 6, kCount = 1500;
+    for (int f = 1; f <= kFiles; ++f) {
+        std::string bytes;
+        for (int i = 0; i < kCount; ++i) bytes += std::to_string(f * 10000 + i) + "\r\n";
+        dir.write("tile" + std::to_string(f), bytes);
+    }
+    NumericFiles files(dir.path());
+    for (int f = 1; f <= kFiles; ++f) files.openInput("TILE" + std::to_string(f), f);
+    for (int i = 0; i < kCount; ++i)
+        for (int f = 1; f <= kFiles; ++f) ASSERT_EQ(files.inputNumber(f), f * 10000 + i) << "file " << f;
+    for (int f = 1; f <= kFiles; ++f) {
+        EXPECT_EQ(errorOf([&] { files.inputNumber(f); }), media::kInputPastEnd);
+        files.closeFile(f);
+    }
+    // Numbers are free again after closing, and a reopened file starts over.
+    files.openInput("tile3", 1);
+    EXPECT_EQ(files.inputNumber(1), 30000);
+    files.closeFile(1);
+}
+
+TEST(NumericFileStore, ToInteger16RoundsTiesToEven) {
+    struct Case {
+        long double value;
+        int expected;  // -1000000: error 6
+    };
+    constexpr int kError = -1000000;
+    const Case cases[] = {
+        {0, 0},          {2.5L, 2},        {3.5L, 4},        {-2.5L, -2},
+        {-3.5L, -4},     {0.5L, 0},        {-0.5L, 0},       {1.5L, 2},
+        {std::nextafter(2.5L, 3.0L), 3},   {std::nextafter(2.5L, 2.0L), 2},
+        {32767.4L, 32767},                 {-32768.4L, -32768},
+        {-32768.5L, -32768},               {32766.5L, 32766},
+        {32767.5L, kError},                {32768, kError},
+        {-32768.6L, kError},               {-32769, kError},
+        {1e30L, kError},                   {kInf, kError},
+        {-kInf, kError},                   {std::numeric_limits<long double>::quiet_NaN(), kError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        if (c.expected == kError) {
+            EXPECT_EQ(errorOf([&] { media::toInteger16(c.value); }), media::kOverflow);
+        } else {
+            EXPECT_EQ(media::toInteger16(c.value), c.expected);
+        }
+    }
+}
+
+TEST(NumericFileStore, ToSingleRoundsTiesToEvenAndRefusesOverflow) {
+    const long double halfwayPastMax = 0x1.ffffffp+127L;
+    struct Case {
+        long double value;
+        float expected;
+    };
+    const Case cases[] = {
+        {1, 1.0f},
+        {1.0L / 10.0L, 0.1f},
+        {16777217, 16777216.0f},  // ties go to the even neighbour
+        {16777219, 16777220.0f},
+        {1.0L + 0x1p-24L, 1.0f},
+        {1.0L + 0x3p-24L, 1.0f + 0x1p-22f},
+        {FLT_MAX, FLT_MAX},
+        {std::nextafter(halfwayPastMax, 0.0L), FLT_MAX},
+        {-std::nextafter(halfwayPastMax, 0.0L), -FLT_MAX},
+        {1e-50L, 0.0f},
+        {1e-40L, 1e-40f},  // a subnormal single, no error
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(media::toSingle(c.value), c.expected);
+    }
+    for (long double v : {halfwayPastMax, -halfwayPastMax, 1e39L, kInf, -kInf,
+                          std::numeric_limits<long double>::quiet_NaN()}) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(errorOf([&] { media::toSingle(v); }), media::kOverflow);
+    }
+}
+
+TEST(NumericFileStore, ValuesFromTheFileIntoIntegers) {
+    ReadResult r = readBytes("2.5\r\n3.5\r\n-2.5\r\n-32768.4\r\n32767.5\r\n");
+    ASSERT_EQ(r.values.size(), 5u);
+    EXPECT_EQ(media::toInteger16(r.values[0]), 2);
+    EXPECT_EQ(media::toInteger16(r.values[1]), 4);
+    EXPECT_EQ(media::toInteger16(r.values[2]), -2);
+    EXPECT_EQ(media::toInteger16(r.values[3]), -32768);
+    EXPECT_EQ(errorOf([&] { media::toInteger16(r.values[4]); }), media::kOverflow);
+}
+
+TEST(NumericFileOpen, NamesAreFoundWithoutRegardToCase) {
+    TempDir dir;
+    dir.write("levnum", "22\r\n1\r\n");
+    dir.write("L1", "11\r\n");
+    dir.write("Mauer", "33\r\n");
+    fs::create_directory(dir / "Sub");
+    dir.write("Sub/boDen", "44\r\n");
+    struct Case {
+        const char* asked;
+        long double first;
+    };
+    const Case cases[] = {
+        {"levnum", 22}, {"LEVNUM", 22}, {"l1", 11}, {"L1", 11}, {"mauer", 33},
+        {"MAUER", 33},  {"MaUeR", 33},  {"sub/boden", 44},       {"SUB/BODEN", 44},
+    };
+    NumericFiles files(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        ReadResult r = readAll(files, c.asked);
+        ASSERT_FALSE(r.values.empty());
+        EXPECT_EQ(r.values[0], c.first);
+    }
+}
+
+TEST(NumericFileOpen, AmongNamesDifferingOnlyInCaseTheFirstInByteOrderWins) {
+    TempDir dir;
+    dir.write("kiste", "1");
+    dir.write("KISTE", "2");
+    dir.write("Kiste", "3");
+    NumericFiles files(dir.path());
+    EXPECT_EQ(readAll(files, "kiste").values, std::vector<long double>{2});
+}
+
+TEST(NumericFileOpen, LongNamesAreCutTo255Bytes) {
+    TempDir dir;
+    dir.write(std::string(255, 'a'), "9");
+    NumericFiles files(dir.path());
+    EXPECT_EQ(readAll(files, std::string(255, 'A') + "EXTRA").values, std::vector<long double>{9});
+}
+
+TEST(NumericFileOpen, RefusedOpensRaiseTheirNumberAndLeaveTheNumberFree) {
+    TempDir dir;
+    dir.write("levnum", "1");
+    dir.write("a*", "1");  // exists, but such a name is refused before any look-up
+    dir.write("b?", "1");
+    fs::create_directory(dir / "mauer");
+    fs::create_symlink(dir / "gone", dir / "dangling");
+    struct Case {
+        std::string name;
+        int error;
+    };
+    const Case cases[] = {
+        {"", media::kBadFileName},
+        {"a*", media::kBadFileName},
+        {"B?", media::kBadFileName},
+        {"*", media::kBadFileName},
+        {"missing", media::kFileNotFound},
+        {"dangling", media::kFileNotFound},
+        {std::string("levnum\0x", 8), media::kFileNotFound},
+        {"MAUER", media::kPathFileAccessError},  // a directory where a file should be
+        {"mauer/", media::kPathFileAccessError},
+        {"nosuch/levnum", media::kPathNotFound},
+        {"levnum/x", media::kPathNotFound},
+    };
+    NumericFiles files(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(visible(c.name));
+        EXPECT_EQ(errorOf([&] { files.openInput(c.name, 1); }), c.error);
+        EXPECT_EQ(errorOf([&] { files.inputNumber(1); }), media::kBadFileNumber) << "the number stays free";
+    }
+    files.openInput("levnum", 1);
+    EXPECT_EQ(files.inputNumber(1), 1);
+
+    NumericFiles nowhere(dir / "no-such-dir");
+    EXPECT_EQ(errorOf([&] { nowhere.openInput("levnum", 1); }), media::kPathNotFound);
+}
+
+TEST(NumericFileOpen, AnOpenNumberCannotBeOpenedAgain) {
+    TempDir dir;
+    dir.write("l1", "1 2");
+    dir.write("l2", "5");
+    NumericFiles files(dir.path());
+    files.openInput("l1", 1);
+    EXPECT_EQ(files.inputNumber(1), 1);
+    EXPECT_EQ(errorOf([&] { files.openInput("l2", 1); }), media::kFileAlreadyOpen);
+    // Checked before the file is looked for, and after the name.
+    EXPECT_EQ(errorOf([&] { files.openInput("missing", 1); }), media::kFileAlreadyOpen);
+    EXPECT_EQ(errorOf([&] { files.openInput("l?", 1); }), media::kBadFileName);
+    EXPECT_EQ(files.inputNumber(1), 2) << "the open file reads on undisturbed";
+    files.openInput("l2", 2);
+    EXPECT_EQ(files.inputNumber(2), 5);
+}
+
+TEST(NumericFileRead, UnopenedNumbersAndClosing) {
+    TempDir dir;
+    dir.write("l1", "1");
+    NumericFiles files(dir.path());
+    EXPECT_EQ(errorOf([&] { files.inputNumber(3); }), media::kBadFileNumber);
+    EXPECT_EQ(errorOf([&] { files.closeFile(3); }), 0) << "closing a number never opened does nothing";
+    files.openInput("l1", 3);
+    files.closeFile(3);
+    EXPECT_EQ(errorOf([&] { files.inputNumber(3); }), media::kBadFileNumber);
+    EXPECT_EQ(errorOf([&] { files.closeFile(3); }), 0);
+}
+
+TEST(NumericFileRead, AFileRemovedWhileOpenReadsOn) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes += std::to_string(i) + "\r\n";
+    dir.write("bar", bytes);
+    NumericFiles files(dir.path());
+    files.openInput("bar", 1);
+    fs::remove(dir / "bar");
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(files.inputNumber(1), i);
+    EXPECT_EQ(errorOf([&] { files.inputNumber(1); }), media::kInputPastEnd);
+    files.closeFile(1);
+    EXPECT_EQ(errorOf([&] { files.openInput("bar", 1); }), media::kFileNotFound);
+}
+
+TEST(NumericFileRead, AFileCutShortWhileOpenEndsWhereItNowEnds) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes += std::to_string(i) + "\r\n";
+    dir.write("logx", bytes);
+    NumericFiles files(dir.path());
+    files.openInput("logx", 1);
+    EXPECT_EQ(files.inputNumber(1), 0);
+    fs::resize_file(dir / "logx", 0);
+    std::vector<long double> rest;
+    int error = 0;
+    for (int guard = 0; guard < 30000 && error == 0; ++guard) {
+        error = errorOf([&] { rest.push_back(files.inputNumber(1)); });
+    }
+    EXPECT_EQ(error, media::kInputPastEnd);
+    ASSERT_LT(rest.size(), 19999u) << "reading did not notice the file was cut";
+    for (size_t i = 0; i + 1 < rest.size(); ++i) EXPECT_EQ(rest[i], i + 1) << "only what was read ahead";
+}
+
+TEST(NumericFileRead, DeviceErrorWhileReading) {
+    // Reading this process's own memory at offset 0 fails with EIO.
+    int probe = ::open("/proc/self/mem", O_RDONLY);
+    char byte;
+    bool eio = probe >= 0 && ::read(probe, &byte, 1) < 0 && errno == EIO;
+    if (probe >= 0) ::close(probe);
+    if (!eio) GTEST_SKIP() << "/proc/self/mem does not fail with EIO here";
+
+    TempDir dir;
+    fs::create_symlink("/proc/self/mem", dir / "kiste");
+    NumericFiles files(dir.path());
+    EXPECT_EQ(errorOf([&] { files.openInput("kiste", 1); }), media::kDeviceIoError);
+    EXPECT_EQ(errorOf([&] { files.inputNumber(1); }), media::kBadFileNumber);
+}
+
+TEST(NumericFileOpen, TooManyOpenFiles) {
+    TempDir dir;
+    dir.write("weser", "7");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    int openError = errno;
+
+    NumericFiles files(dir.path());
+    int error = errorOf([&] { files.openInput("weser", 1); });
+    for (int fd : held) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+
+    ASSERT_EQ(openError, EMFILE);
+    EXPECT_EQ(error, media::kTooManyFiles);
+    files.openInput("weser", 1);
+    EXPECT_EQ(files.inputNumber(1), 7);
+}
+
+TEST(NumericFileOpen, UnreadableFile) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file; werkzeug_numbers_test covers this through a child run as nobody";
+    TempDir dir;
+    dir.write("menu", "1");
+    fs::permissions(dir / "menu", fs::perms::none);
+    NumericFiles files(dir.path());
+    EXPECT_EQ(errorOf([&] { files.openInput("menu", 1); }), media::kPathFileAccessError);
+}
+
+TEST(NumericFileErrors, HostFailuresMapToErrorNumbers) {
+    struct Case {
+        int err;
+        int number;
+    };
+    const Case cases[] = {
+        {ENOENT, 53}, {ENOTDIR, 76}, {EMFILE, 67}, {ENFILE, 67}, {EACCES, 75}, {EPERM, 75},
+        {EISDIR, 75}, {EIO, 57},     {ENOMEM, 7},  {ENXIO, 68},  {EROFS, 70},  {ENOMEDIUM, 71},
+        {EMEDIUMTYPE, 72}, {EBADF, 51}, {EDOM, 51},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(media::errorNumberForErrno(c.err), c.number);
+    }
+}
+
+}  // namespace
