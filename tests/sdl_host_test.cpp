@@ -1,0 +1,435 @@
+// The desktop host: its keyboard map, picture layout and sound tick count
+// on their own, and the real `spiel` program in a real window under Xvfb,
+// driven by xdotool and compared with the headless runner.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "media/host/headless_host.h"
+#include "media/host/sdl_audio.h"
+#include "media/host/sdl_keymap.h"
+#include "media/host/sdl_video.h"
+#include "media/palette.h"
+#include "media/render.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using media::Keystroke;
+using media::sdlkeys::KeyResult;
+using Kind = KeyResult::Kind;
+
+// --- keyboard map ------------------------------------------------------------
+
+struct KeyCase {
+    const char* what;
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    uint16_t mod;
+    Kind kind;
+    uint8_t character;
+    uint8_t scan;
+};
+
+TEST(SdlKeyMap, KeysGiveTheBiosCharacterAndScanCodes) {
+    const KeyCase cases[] = {
+        {"Up", SDL_SCANCODE_UP, SDLK_UP, 0, Kind::Stroke, 0, 72},
+        {"Down", SDL_SCANCODE_DOWN, SDLK_DOWN, 0, Kind::Stroke, 0, 80},
+        {"Left", SDL_SCANCODE_LEFT, SDLK_LEFT, 0, Kind::Stroke, 0, 75},
+        {"Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, Kind::Stroke, 0, 77},
+        {"Shift+Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_LSHIFT, Kind::Stroke, 0, 77},
+        {"Ctrl+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, Kind::Stroke, 0, 115},
+        {"keypad 8, Num Lock off", SDL_SCANCODE_KP_8, SDLK_KP_8, 0, Kind::Stroke, 0, 72},
+        {"keypad 2, Num Lock off", SDL_SCANCODE_KP_2, SDLK_KP_2, 0, Kind::Stroke, 0, 80},
+        {"keypad 4, Num Lock off", SDL_SCANCODE_KP_4, SDLK_KP_4, 0, Kind::Stroke, 0, 75},
+        {"keypad 6, Num Lock off", SDL_SCANCODE_KP_6, SDLK_KP_6, 0, Kind::Stroke, 0, 77},
+        {"keypad 8, Num Lock on", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, Kind::Text, 0, 0x48},
+        {"Shift+keypad 8, Num Lock on", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM | KMOD_LSHIFT, Kind::Stroke, 0, 72},
+        {"keypad 5, Num Lock off", SDL_SCANCODE_KP_5, SDLK_KP_5, 0, Kind::None, 0, 0},
+        {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, 0, Kind::Stroke, 13, 0x1C},
+        {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, Kind::Stroke, 13, 0x1C},
+        {"Ctrl+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RCTRL, Kind::Stroke, 10, 0x1C},
+        {"Escape", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, Kind::Stroke, 27, 1},
+        {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, Kind::Stroke, 8, 14},
+        {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, 0, Kind::Stroke, 9, 15},
+        {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, KMOD_RSHIFT, Kind::Stroke, 0, 15},
+        {"Space", SDL_SCANCODE_SPACE, SDLK_SPACE, 0, Kind::Text, 0, 0x39},
+        {"F1", SDL_SCANCODE_F1, SDLK_F1, 0, Kind::Stroke, 0, 59},
+        {"F10", SDL_SCANCODE_F10, SDLK_F10, 0, Kind::Stroke, 0, 68},
+        {"F11", SDL_SCANCODE_F11, SDLK_F11, 0, Kind::Stroke, 0, 133},
+        {"F12", SDL_SCANCODE_F12, SDLK_F12, 0, Kind::Stroke, 0, 134},
+        {"Shift+F1", SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT, Kind::Stroke, 0, 84},
+        {"Alt+F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT, Kind::Stroke, 0, 140},
+        {"a", SDL_SCANCODE_A, SDLK_a, 0, Kind::Text, 0, 0x1E},
+        {"Shift+a with Caps Lock", SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT | KMOD_CAPS, Kind::Text, 0, 0x1E},
+        {"Ctrl+a", SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, Kind::Stroke, 1, 0x1E},
+        {"Ctrl+Shift+c", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, Kind::Stroke, 3, 0x2E},
+        // German layout: the key a US keyboard calls Y is Z, and Ctrl+Z is 26.
+        {"German Ctrl+Z", SDL_SCANCODE_Y, SDLK_z, KMOD_LCTRL, Kind::Stroke, 26, 0x15},
+        {"German Ctrl+Y", SDL_SCANCODE_Z, SDLK_y, KMOD_LCTRL, Kind::Stroke, 25, 0x2C},
+        {"German ä key", SDL_SCANCODE_APOSTROPHE, 0xE4, 0, Kind::Text, 0, 0x28},
+        {"German < key", SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, 0, Kind::Text, 0, 0x56},
+        {"AltGr+Q", SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, Kind::Text, 0, 0x10},
+        {"Alt+a", SDL_SCANCODE_A, SDLK_a, KMOD_LALT, Kind::Stroke, 0, 0x1E},
+        {"Alt+1", SDL_SCANCODE_1, SDLK_1, KMOD_LALT, Kind::Stroke, 0, 120},
+        {"Ctrl+2", SDL_SCANCODE_2, SDLK_2, KMOD_LCTRL, Kind::Stroke, 0, 3},
+        {"Ctrl+Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL, Kind::Break, 0, 70},
+        {"Ctrl+Scroll Lock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_RCTRL, Kind::Break, 0, 70},
+        {"Ctrl+Shift+Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL | KMOD_LSHIFT, Kind::None, 0, 0},
+        {"Ctrl+Alt+Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL | KMOD_LALT, Kind::None, 0, 0},
+        {"Pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, Kind::None, 0, 0},
+        {"a key the PC lacks", SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP, 0, Kind::None, 0, 0},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeyResult result = media::sdlkeys::translateKey(c.scancode, c.sym, c.mod);
+        EXPECT_EQ(result.kind, c.kind);
+        if (c.kind == Kind::Stroke || c.kind == Kind::Text || c.kind == Kind::Break) {
+            EXPECT_EQ(result.stroke.character, c.character);
+            EXPECT_EQ(result.stroke.scan, c.scan);
+        }
+    }
+}
+
+TEST(SdlKeyMap, ModifierKeysAloneGiveNothing) {
+    for (SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_CAPSLOCK,
+                             SDL_SCANCODE_NUMLOCKCLEAR}) {
+        EXPECT_TRUE(media::sdlkeys::isModifierKey(key)) << SDL_GetScancodeName(key);
+    }
+    EXPECT_FALSE(media::sdlkeys::isModifierKey(SDL_SCANCODE_A));
+}
+
+TEST(SdlKeyMap, TypedTextBecomesCodePage437) {
+    const struct {
+        const char* utf8;
+        std::string cp437;
+    } cases[] = {
+        {"z", "z"},
+        {"\xC3\xA4", "\x84"},            // ä
+        {"\xC3\xB6", "\x94"},            // ö
+        {"\xC3\xBC", "\x81"},            // ü
+        {"\xC3\x9F", "\xE1"},            // ß
+        {"\xC3\x84\xC3\x96\xC3\x9C", "\x8E\x99\x9A"},  // ÄÖÜ
+        {"a\xE2\x82\xAC" "b", "ab"},     // the euro sign has no code
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(media::sdlkeys::utf8ToCp437(c.utf8), c.cp437) << c.utf8;
+    }
+}
+
+// --- picture layout ----------------------------------------------------------
+
+TEST(SdlPictureLayout, FillsTheLargest4to3RectangleCentred) {
+    const struct {
+        int outW, outH, srcW, srcH;
+        int x, y, w, h, scaleX, scaleY;
+        bool exact;
+    } cases[] = {
+        {1280, 960, 640, 480, 0, 0, 1280, 960, 2, 2, true},
+        {640, 480, 640, 480, 0, 0, 640, 480, 1, 1, true},
+        {1920, 1080, 640, 480, 240, 0, 1440, 1080, 2, 2, false},  // pillarbox
+        {1000, 1000, 640, 400, 0, 125, 1000, 750, 1, 1, false},  // letterbox
+        {1280, 960, 320, 200, 0, 0, 1280, 960, 4, 4, false},     // 320x200 pixels are tall
+        {1600, 1200, 320, 200, 0, 0, 1600, 1200, 5, 6, true},
+        {1280, 960, 640, 400, 0, 0, 1280, 960, 2, 2, false},     // the 80x25 text screen
+        {320, 240, 640, 480, 0, 0, 320, 240, 1, 1, false},       // smaller than the source
+        {0, 0, 640, 480, 0, 0, 0, 0, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outW) + "x" + std::to_string(c.outH) + " from " + std::to_string(c.srcW) + "x" +
+                     std::to_string(c.srcH));
+        const media::PictureLayout l = media::layoutPicture(c.outW, c.outH, c.srcW, c.srcH);
+        EXPECT_EQ(l.x, c.x);
+        EXPECT_EQ(l.y, c.y);
+        EXPECT_EQ(l.width, c.w);
+        EXPECT_EQ(l.height, c.h);
+        EXPECT_EQ(l.scaleX, c.scaleX);
+        EXPECT_EQ(l.scaleY, c.scaleY);
+        EXPECT_EQ(l.exact, c.exact);
+    }
+}
+
+TEST(SdlPictureLayout, DefaultWindowIsTheLargestWholeMultipleThatFits) {
+    const struct {
+        int usableW, usableH, scale;
+    } cases[] = {
+        {1280, 1024, 2}, {1920, 1050, 2}, {2560, 1400, 2}, {2560, 1440, 3},
+        {3840, 2160, 4}, {1279, 1024, 1}, {800, 600, 1},   {600, 400, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(media::defaultWindowScale(c.usableW, c.usableH), c.scale) << c.usableW << "x" << c.usableH;
+    }
+}
+
+// --- sound ticks from audio samples ------------------------------------------
+
+struct CountingHandler : media::SoundTickHandler {
+    uint64_t calls = 0;
+    void onSoundTick() override { ++calls; }
+};
+
+TEST(SdlSpeakerStream, AnHourOfSamplesGivesTheVirtualClocksTickCount) {
+    constexpr uint64_t kHour = 3600 * media::kPitHz;
+    media::HeadlessHost virtualClock;
+    CountingHandler virtualTicks;
+    virtualClock.setSoundTickHandler(&virtualTicks);
+    virtualClock.startSoundTicks();
+    while (virtualClock.now() < kHour) virtualClock.wait(kHour);
+
+    media::SpeakerStream stream;
+    CountingHandler audioTicks;
+    std::vector<int16_t> buffer(512);
+    const uint64_t hourOfSamples = 3600ull * media::SpeakerStream::kSampleRate;
+    while (stream.samples() < hourOfSamples) stream.fill(buffer.data(), buffer.size(), &audioTicks);
+    ASSERT_EQ(stream.samples(), hourOfSamples);  // 172,800,000 is a multiple of 512
+
+    EXPECT_EQ(audioTicks.calls, virtualTicks.calls);
+    EXPECT_EQ(stream.ticks(), audioTicks.calls);
+    EXPECT_EQ(audioTicks.calls, kHour / media::kClocksPerSoundTick);
+}
+
+// Each tick's handler sees the stream at the first sample that begins at or
+// after the tick's moment, n x 2048 clocks; a tone set there starts with it.
+struct AlignmentHandler : media::SoundTickHandler {
+    media::SpeakerStream* stream = nullptr;
+    uint64_t tick = 0;
+    uint64_t misplaced = 0;
+    void onSoundTick() override {
+        ++tick;
+        const uint64_t s = stream->samples();
+        const uint64_t tickTimesRate = tick * media::kClocksPerSoundTick * media::SpeakerStream::kSampleRate;
+        const bool atOrAfter = s * media::kPitHz >= tickTimesRate;
+        const bool firstSuch = s == 0 || (s - 1) * media::kPitHz < tickTimesRate;
+        if (!atOrAfter || !firstSuch) ++misplaced;
+        if (tick == 1) stream->setTone(1193);  // 1 kHz
+    }
+};
+
+TEST(SdlSpeakerStream, TicksFallOnTheirSampleAndToneChangesThere) {
+    media::SpeakerStream stream;
+    AlignmentHandler handler;
+    handler.stream = &stream;
+    std::vector<int16_t> first(300);
+    // Uneven buffer sizes, so that ticks fall at buffer edges and inside.
+    stream.fill(first.data(), 83, &handler);
+    stream.fill(first.data() + 83, first.size() - 83, &handler);
+    std::vector<int16_t> more(257);
+    for (int i = 0; i < 4000; ++i) stream.fill(more.data(), more.size(), &handler);
+    EXPECT_EQ(handler.misplaced, 0u);
+    EXPECT_GT(handler.tick, 12000u);
+
+    // Tick 1 falls at 2048 clocks: sample 83 is the first to begin after it.
+    for (size_t i = 0; i < 83; ++i) ASSERT_EQ(first[i], 0) << "sample " << i;
+    bool sounding = false;
+    for (size_t i = 83; i < 90; ++i) sounding = sounding || first[i] != 0;
+    EXPECT_TRUE(sounding);
+}
+
+// --- the real program under Xvfb ---------------------------------------------
+
+constexpr const char* kTitle = "Brinkels Quaderrollen";
+
+std::vector<std::string> spielEnvironment(const std::string& display) {
+    return {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Pixels of the expected picture that the window does not show: each source
+// pixel is looked up at the centre of its area in the window, which the sharp
+// scaling leaves unblended.
+size_t mismatches(const media::RgbImage& window, const media::RgbImage& expected) {
+    if (window.width <= 0 || expected.width <= 0) return SIZE_MAX;
+    size_t wrong = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        const int wy = static_cast<int>((y + 0.5) * window.height / expected.height);
+        for (int x = 0; x < expected.width; ++x) {
+            const int wx = static_cast<int>((x + 0.5) * window.width / expected.width);
+            const uint32_t a = window.pixels[static_cast<size_t>(wy) * window.width + wx];
+            const uint32_t b = expected.pixels[static_cast<size_t>(y) * expected.width + x];
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
+                    ++wrong;
+                    break;
+                }
+            }
+        }
+    }
+    return wrong;
+}
+
+class SpielWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new testsupport::XvfbServer(1280, 1024);
+        server_->startWindowManager("openbox");
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
+        if (server_->display().empty()) GTEST_SKIP() << server_->problem();
+        for (const char* tool : {"xdotool", "xwininfo", "import"}) {
+            if (!testsupport::haveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+
+    std::unique_ptr<testsupport::BackgroundProgram> launch(const std::filesystem::path& dir) {
+        return std::make_unique<testsupport::BackgroundProgram>(std::vector<std::string>{QR_SPIEL}, dir,
+                                                                spielEnvironment(server_->display()));
+    }
+
+    // Waits until the window shows the picture; the last count of wrong pixels.
+    size_t waitForPicture(const std::string& window, const media::RgbImage& expected) {
+        size_t wrong = SIZE_MAX;
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+            wrong = mismatches(server_->capture(window), expected);
+            if (wrong == 0) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return wrong;
+    }
+
+    static testsupport::XvfbServer* server_;
+};
+
+testsupport::XvfbServer* SpielWindow::server_ = nullptr;
+
+TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
+    testsupport::GameDir dir("3\r\n1\r\n");
+    const testsupport::GameRun headless = testsupport::runScripted(dir.path(),
+                                                      "wait 6000\nshot menu\nkey Enter\n"
+                                                      "wait 6000\nshot level\nkey Down Right Right\n"
+                                                      "wait 2000\nshot moved\nkey Escape\n"
+                                                      "wait 2000\nshot back\nkey Up Enter\n");
+    for (const char* shot : {"menu", "level", "moved", "back"}) ASSERT_TRUE(headless.shots.count(shot)) << shot;
+    ASSERT_FALSE(game::nonBlankTextLines(headless.finalScreen).empty());
+
+    auto spiel = launch(dir.path());
+    const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+    ASSERT_TRUE(window) << "no window titled " << kTitle;
+    EXPECT_EQ(server_->run({"xdotool", "getwindowname", *window}).out, std::string(kTitle) + "\n");
+    const std::string info = server_->run({"xwininfo", "-id", *window}).out;
+    EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 960"), std::string::npos) << info;
+
+    struct Step {
+        const char* shot;
+        std::vector<std::string> keysAfter;
+    };
+    const Step steps[] = {
+        {"menu", {"Return"}}, {"level", {"Down", "Right", "Right"}}, {"moved", {"Escape"}}, {"back", {"Up", "Return"}}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.shot);
+        ASSERT_EQ(waitForPicture(*window, media::renderFramebuffer(headless.shots.at(step.shot))), 0u);
+        ASSERT_TRUE(server_->sendKeys(*window, step.keysAfter));
+    }
+
+    ASSERT_TRUE(spiel->waitForExit(30s));
+    EXPECT_EQ(spiel->result().exitCode, headless.exitCode);
+    EXPECT_EQ(linesOf(spiel->result().out), game::nonBlankTextLines(headless.finalScreen));
+    // The dummy audio driver keeps no time: the game says once that it is silent.
+    const std::vector<std::string> errLines = linesOf(spiel->result().err);
+    ASSERT_EQ(errLines.size(), 1u) << spiel->result().err;
+    EXPECT_NE(errLines[0].find("no sound"), std::string::npos);
+    EXPECT_FALSE(server_->waitForWindow(kTitle, 0ms));
+}
+
+TEST_F(SpielWindow, EndsAtOnceOnSignalsAndCtrlBreak) {
+    const struct {
+        const char* what;
+        int signal;  // 0: keys instead
+        std::vector<std::string> keys;
+        int exitCode;
+    } cases[] = {
+        {"SIGINT", SIGINT, {}, 130},
+        {"SIGTERM", SIGTERM, {}, 143},
+        // Break is honoured at the next key taken.
+        {"Ctrl+Pause", 0, {"ctrl+Pause", "space"}, 255},
+        {"Ctrl+Scroll Lock", 0, {"ctrl+Scroll_Lock", "space"}, 255},
+    };
+    testsupport::GameDir dir("3\r\n1\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto spiel = launch(dir.path());
+        const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+        ASSERT_TRUE(window);
+        if (c.signal) {
+            spiel->signal(c.signal);
+        } else {
+            ASSERT_TRUE(server_->sendKeys(*window, c.keys));
+        }
+        ASSERT_TRUE(spiel->waitForExit(20s));
+        EXPECT_EQ(spiel->result().exitCode, c.exitCode) << spiel->result().err;
+        // Still in graphics: no text lines to show.
+        EXPECT_EQ(spiel->result().out, "");
+        EXPECT_FALSE(server_->waitForWindow(kTitle, 0ms));
+    }
+}
+
+TEST_F(SpielWindow, F11AndAltEnterToggleFullscreenAndBack) {
+    if (!server_->hasWindowManager()) GTEST_SKIP() << "fullscreen needs a window manager (openbox)";
+    testsupport::GameDir dir("3\r\n0\r\n");
+    auto spiel = launch(dir.path());
+    const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+    ASSERT_TRUE(window);
+    auto size = [&] {
+        const std::string info = server_->run({"xwininfo", "-id", *window}).out;
+        auto field = [&](const std::string& name) {
+            const size_t at = info.find(name);
+            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+        };
+        return std::to_string(field("Width: ")) + "x" + std::to_string(field("Height: "));
+    };
+    auto waitForSize = [&](const std::string& want) {
+        std::string got;
+        for (int i = 0; i < 50 && (got = size()) != want; ++i) std::this_thread::sleep_for(100ms);
+        return got;
+    };
+    for (const char* toggle : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(toggle);
+        ASSERT_TRUE(server_->sendKeys(*window, {toggle}));
+        EXPECT_EQ(waitForSize("1280x1024"), "1280x1024");
+        ASSERT_TRUE(server_->sendKeys(*window, {toggle}));
+        EXPECT_EQ(waitForSize("1280x960"), "1280x960");
+    }
+    spiel->signal(SIGTERM);
+    ASSERT_TRUE(spiel->waitForExit(20s));
+    EXPECT_EQ(spiel->result().exitCode, 143);
+}
+
+TEST(SpielWithoutDisplay, SaysSoOnOneLineAndExitsWith5) {
+    if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
+    testsupport::GameDir dir;
+    testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(),
+                                         {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(spiel.waitForExit(20s)) << "spiel hangs without a display";
+    EXPECT_EQ(spiel.result().exitCode, 5);
+    EXPECT_EQ(spiel.result().out, "");
+    const std::vector<std::string> lines = linesOf(spiel.result().err);
+    ASSERT_EQ(lines.size(), 1u) << spiel.result().err;
+    EXPECT_NE(lines[0].find("display"), std::string::npos) << lines[0];
+}
+
+}  // namespace
