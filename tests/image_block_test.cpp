@@ -222,6 +222,24 @@ TEST_F(ImageBlockTest, BlocksMustFitTheScreenWholeOrAreNotDrawn) {
     media::putImage(screen, 600, 440, tile, PutAction::Copy);  // right and bottom edges on the last pixels
     EXPECT_EQ(fb().pixel(639, 479), 14);
     EXPECT_EQ(fb().pixel(599, 479), 2);
+
+    // Blocks that end on the last byte of the screen and of their own array,
+    // on and off the byte grid, wide and narrow.
+    struct Corner {
+        int x, width;
+        PutAction action;
+    };
+    for (const Corner c : {Corner{601, 39, PutAction::Xor}, Corner{576, 64, PutAction::Copy},
+                           Corner{507, 133, PutAction::Copy}, Corner{639, 1, PutAction::Or}}) {
+        fill(2);
+        media::putImage(screen, c.x, 477, block("corner", c.width, 3, filled(c.width, 3, 13)), c.action);
+        const int old = 2, put = 13;
+        const int inside = c.action == PutAction::Xor ? (old ^ put) : c.action == PutAction::Or ? (old | put) : put;
+        EXPECT_EQ(fb().pixel(639, 479), inside) << c.x;
+        EXPECT_EQ(fb().pixel(c.x, 477), inside) << c.x;
+        EXPECT_EQ(fb().pixel(c.x - 1, 479), 2) << c.x;
+        EXPECT_EQ(fb().pixel(639, 476), 2) << c.x;
+    }
 }
 
 TEST_F(ImageBlockTest, CoordinatesRoundHalvesToEven) {
