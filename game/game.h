@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "media/framebuffer.h"
@@ -23,5 +24,12 @@ GameEnd runGame(media::Host& host, const std::filesystem::path& dir);
 // The non-blank lines of a text-mode screen, as UTF-8, for the terminal.
 // Empty for a graphics screen.
 std::vector<std::string> nonBlankTextLines(const media::Framebuffer& fb);
+
+// Every row of a text-mode screen, trailing blanks cut, as UTF-8. Empty for a
+// graphics screen.
+std::vector<std::string> textScreenLines(const media::Framebuffer& fb);
+
+// Code page 437 bytes as UTF-8; byte 0 shows as a blank.
+std::string cp437ToUtf8(std::string_view text);
 
 }  // namespace game

@@ -1,0 +1,103 @@
+#pragma once
+// The program-wide state of one run and the services it draws on, shared by
+// the phase files. Everything starts at 0 or empty.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "media/host/host.h"
+#include "media/image_block.h"
+#include "media/keyboard.h"
+#include "media/music.h"
+#include "media/numeric_file.h"
+#include "media/screen.h"
+
+namespace game {
+
+enum class TileCode : int16_t { Floor = 0, Blank = 1, Wall = 2, Box = 3, Target = 4 };
+
+inline constexpr int16_t code(TileCode t) { return static_cast<int16_t>(t); }
+
+// Tile codes addressed (column, row), columns 0..14 and rows 0..8; an index
+// past an edge raises error 9 like any other out-of-range subscript.
+class Board {
+public:
+    static constexpr int kColumns = 15;
+    static constexpr int kRows = 9;
+
+    int16_t& at(int column, int row);
+
+private:
+    std::array<int16_t, kColumns * kRows> cells_{};
+};
+
+enum class MenuItem { NewGame, Continue, Quit };
+
+struct Pictures {
+    media::ImageBlock mauer, item, boden, weser, kiste, abstp, logx, menu, winner, bar;
+    Pictures();
+};
+
+// Single-precision reals where the game counts, compared for exact equality.
+struct GameState {
+    float level = 0;
+    float levelCount = 0;
+    float soundOn = 0;
+    float continuesUsed = 0;
+    float boxTotal = 0;
+    float boxesPlaced = 0;
+    float playerCol = 0;
+    float playerRow = 0;
+    Board board;
+    std::array<int16_t, 113> levelValues{};  // element 0 unused
+    std::string keyText;                     // the play loop's last poll
+    std::string menuKeyText;                 // the menu's last poll
+    Pictures pictures;
+    int errorNumber = 0;  // the error being reported, while fatalError runs
+    int exitCode = 0;
+};
+
+// The services one run uses, and its state.
+struct Game {
+    Game(media::Host& h, const std::filesystem::path& dir);
+
+    media::Host& host;
+    media::NumericFiles files;
+    media::Screen screen;
+    media::Keyboard keyboard;
+    media::MusicPlayer music;
+    GameState state;
+
+    bool soundOn() const { return state.soundOn == 1.0f; }
+};
+
+// The steps of the one chain of phases. Each phase function does its part
+// and names the next; none calls back into the phase that entered it.
+enum class Phase { StartUp, Title, Menu, NextLevel, OpenLevel, Play, Victory, Fatal, Exit, Done };
+
+Phase startUp(Game& g);
+Phase showTitle(Game& g);
+Phase runMenu(Game& g);
+Phase nextLevel(Game& g);
+Phase openLevel(Game& g);
+Phase playRoundAndCheck(Game& g);
+void playRound(Game& g);
+void tryMove(Game& g, int dx, int dy);
+Phase levelEndCheck(Game& g);
+Phase showVictory(Game& g);
+Phase fatalError(Game& g);
+Phase exitGame(Game& g);
+
+// The four tunes of the game.
+inline constexpr const char* kLevelTune = "T120L64MSO2E.A.>D.G.>C.F.B.";
+inline constexpr const char* kPushSound = "MBO0L32E";
+inline constexpr const char* kFixSound = "T255L32mlO3CD<CD>>CD<<CD>>CD<<CD>CD";
+inline constexpr const char* kJingle = "MBT160O1L8CDEDCDL4ECC";
+
+// The pixel of a board cell's top-left corner.
+inline float cellX(float column) { return 40 * column + 5; }
+inline float cellY(float row) { return 40 * row + 5; }
+
+}  // namespace game

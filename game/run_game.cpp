@@ -1,0 +1,86 @@
+// The chain of phases, driven by one loop so that no phase nests inside
+// another, and the one place every error and every end arrives.
+
+#include <string>
+
+#include "game/game.h"
+#include "game/game_state.h"
+#include "media/service_error.h"
+
+namespace game {
+
+namespace {
+
+Phase runPhase(Game& g, Phase phase) {
+    switch (phase) {
+        case Phase::StartUp: return startUp(g);
+        case Phase::Title: return showTitle(g);
+        case Phase::Menu: return runMenu(g);
+        case Phase::NextLevel: return nextLevel(g);
+        case Phase::OpenLevel: return openLevel(g);
+        case Phase::Play: return playRoundAndCheck(g);
+        case Phase::Victory: return showVictory(g);
+        case Phase::Fatal: return fatalError(g);
+        case Phase::Exit: return exitGame(g);
+        case Phase::Done: break;
+    }
+    return Phase::Done;
+}
+
+// The error handler is in force from the first step on. An error while the
+// handler or the exit sequence runs cannot be reported again; it ends the
+// run at once with its number.
+int runPhases(Game& g) {
+    Phase phase = Phase::StartUp;
+    while (phase != Phase::Done) {
+        try {
+            phase = runPhase(g, phase);
+        } catch (const media::ServiceError& e) {
+            if (phase == Phase::Fatal || phase == Phase::Exit) return e.number;
+            g.state.errorNumber = e.number;
+            phase = Phase::Fatal;
+        }
+    }
+    return g.state.exitCode;
+}
+
+// The host is going away; whatever it still refuses is of no consequence.
+void switchSoundOff(media::Host& host) {
+    try {
+        media::SoundLock lock(host);
+        host.setTone(0);
+    } catch (...) {
+    }
+    try {
+        host.stopSoundTicks();
+    } catch (...) {
+    }
+}
+
+constexpr int kBreakExitCode = 255;
+
+}  // namespace
+
+GameEnd runGame(media::Host& host, const std::filesystem::path& dir) {
+    Game g(host, dir);
+    int exitCode = 0;
+    try {
+        try {
+            exitCode = runPhases(g);
+        } catch (const media::BreakExit&) {
+            // Ctrl+Break leaves at once: the music fades out, nothing more is shown.
+            g.music.waitUntilSilent();
+            exitCode = kBreakExitCode;
+        }
+    } catch (const media::HostShutdown& shutdown) {
+        switchSoundOff(host);
+        exitCode = shutdown.exitCode;
+    }
+    try {
+        if (host.tracing()) host.trace("exit " + std::to_string(exitCode));
+    } catch (const media::HostShutdown&) {
+    }
+    return GameEnd{exitCode, g.screen.framebuffer()};
+}
+
+}  // namespace game

@@ -1,0 +1,61 @@
+#pragma once
+// Scripts for headless runs: timed keystrokes and screenshots, one command a
+// line. Parsing and scheduling only; what a shot does is up to the caller.
+//
+//   wait MS        let MS milliseconds of virtual time pass
+//   key NAME...    type keystrokes one after another at the current moment
+//   shot NAME      take a screenshot called NAME at the current moment
+//
+// A word beginning with # starts a comment that runs to the end of the line.
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media/host/headless_host.h"
+
+namespace werkzeug {
+
+// One keystroke of a script: a key for the keyboard buffer, or Ctrl+Break,
+// which never reaches the buffer.
+struct ScriptKey {
+    bool ctrlBreak = false;
+    media::Keystroke stroke{0, 0};
+};
+
+// Enter, Escape, Up, Down, Left, Right, Space, Tab, Backspace, F1 to F12,
+// CtrlBreak, or one printable ASCII character (US layout scan codes).
+std::optional<ScriptKey> keyByName(std::string_view name);
+
+struct ScriptCommand {
+    enum class Kind { Wait, Key, Shot };
+    Kind kind = Kind::Wait;
+    uint64_t milliseconds = 0;    // Wait
+    std::vector<ScriptKey> keys;  // Key
+    std::string shotName;         // Shot
+    int line = 0;
+};
+
+struct ScriptError : std::runtime_error {
+    ScriptError(int line, const std::string& message);
+    int line;
+};
+
+// Throws ScriptError for an unknown command, key name or malformed argument.
+std::vector<ScriptCommand> parseScript(std::istream& in);
+std::vector<ScriptCommand> parseScript(std::string_view text);
+
+// Milliseconds since the start as PIT clocks, rounded to the nearest clock.
+uint64_t millisecondsToClocks(uint64_t ms);
+
+// Puts the script's keystrokes and shots on the host's timeline. Returns the
+// clock at which the last command falls.
+uint64_t scheduleScript(media::HeadlessHost& host, const std::vector<ScriptCommand>& script,
+                        const std::function<void(const std::string& shotName)>& shot);
+
+}  // namespace werkzeug
