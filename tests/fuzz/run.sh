@@ -22,7 +22,10 @@ targets=("$@")
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQR_SANITIZE=ON -DQR_BUILD_FUZZ=ON -DQR_BUILD_SDL=OFF -DQR_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+if ! cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1; then
+  cat "$build/build.log" >&2
+  exit 1
+fi
 
 # Longest input per target: music and levels play in virtual time, so long
 # inputs only make each run slower.
