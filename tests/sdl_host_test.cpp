@@ -241,8 +241,16 @@ TEST(SdlSpeakerStream, TicksFallOnTheirSampleAndToneChangesThere) {
 
 constexpr const char* kTitle = "Brinkels Quaderrollen";
 
+// Under the sanitizers the program still has its memory errors caught, but
+// not leaks: the system's D-Bus and GL libraries keep allocations to the end
+// and are unloaded before the leak check can name them.
+std::string sanitizerOptions() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") + "detect_leaks=0";
+}
+
 std::vector<std::string> spielEnvironment(const std::string& display) {
-    return {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"};
+    return {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", sanitizerOptions()};
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -356,7 +364,7 @@ TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
     EXPECT_FALSE(server_->waitForWindow(kTitle, 0ms));
 }
 
-TEST_F(SpielWindow, EndsAtOnceOnSignalsAndCtrlBreak) {
+TEST_F(SpielWindow, EndsAtOnceOnSignalsCtrlBreakAndClose) {
     const struct {
         const char* what;
         int signal;  // 0: keys instead
@@ -368,10 +376,13 @@ TEST_F(SpielWindow, EndsAtOnceOnSignalsAndCtrlBreak) {
         // Break is honoured at the next key taken.
         {"Ctrl+Pause", 0, {"ctrl+Pause", "space"}, 255},
         {"Ctrl+Scroll Lock", 0, {"ctrl+Scroll_Lock", "space"}, 255},
+        // The window manager turns Alt+F4 into a close request.
+        {"window closed", 0, {"alt+F4"}, 0},
     };
     testsupport::GameDir dir("3\r\n1\r\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.keys == std::vector<std::string>{"alt+F4"} && !server_->hasWindowManager()) continue;
         auto spiel = launch(dir.path());
         const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
         ASSERT_TRUE(window);
@@ -416,14 +427,14 @@ TEST_F(SpielWindow, F11AndAltEnterToggleFullscreenAndBack) {
     }
     spiel->signal(SIGTERM);
     ASSERT_TRUE(spiel->waitForExit(20s));
-    EXPECT_EQ(spiel->result().exitCode, 143);
+    EXPECT_EQ(spiel->result().exitCode, 143) << spiel->result().err;
 }
 
 TEST(SpielWithoutDisplay, SaysSoOnOneLineAndExitsWith5) {
     if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
     testsupport::GameDir dir;
     testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(),
-                                         {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+                                         {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", sanitizerOptions()});
     ASSERT_TRUE(spiel.waitForExit(20s)) << "spiel hangs without a display";
     EXPECT_EQ(spiel.result().exitCode, 5);
     EXPECT_EQ(spiel.result().out, "");
