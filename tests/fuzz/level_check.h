@@ -110,7 +110,12 @@ inline int colourOf(const std::string& name) {
 // The colour in the middle of a board cell.
 inline int cellColour(const media::Framebuffer& fb, int col, int row) { return fb.pixel(40 * col + 25, 40 * row + 25); }
 
-inline int boxesOn(const level::Board& b) { return b.count(level::Box); }
+// Over the whole board, column 0 and row 0 included.
+inline int boxesOn(const level::Board& b) {
+    int n = 0;
+    for (int16_t c : b.cells) n += c == level::Box;
+    return n;
+}
 
 inline void requireSameBoard(game::Board& got, const level::Board& want, const std::string& when) {
     for (int row = 0; row < level::kRows; ++row)
@@ -179,7 +184,9 @@ inline int checkLevel(const uint8_t* data, size_t size) {
         }
         const std::optional<level::Direction> dir = direction(g.state.keyText);
         if (dir) outcome = level::tryMove(rules, *dir);
-        const std::string when = "pass " + std::to_string(pass);
+        const std::string when = "pass " + std::to_string(pass) + " (" + std::to_string(before.col) + ", " +
+                                 std::to_string(before.row) + ") " + (dir ? std::string(1, level::letterOf(*dir)) : "-") +
+                                 " outcome " + (outcome ? std::to_string(static_cast<int>(*outcome)) : "-");
         if (outcome == level::MoveOutcome::OffBoard) {
             require(error == 9, when + ": a test past the edge gave " + std::to_string(error) + ", not 9");
             return error;
@@ -190,7 +197,9 @@ inline int checkLevel(const uint8_t* data, size_t size) {
                 when + ": the player is not where the rules put it");
         require(g.state.boxesPlaced == static_cast<float>(rules.boxesPlaced), when + ": boxesPlaced differs");
         require(boxesOn(rules.board) + rules.boxesPlaced == boxesOn(before.board) + before.boxesPlaced,
-                when + ": boxes appeared or vanished");
+                when + ": boxes appeared or vanished: " + std::to_string(boxesOn(before.board)) + "+" +
+                    std::to_string(before.boxesPlaced) + " before, " + std::to_string(boxesOn(rules.board)) + "+" +
+                    std::to_string(rules.boxesPlaced) + " after");
         // A completed level clears the screen before the next one; only a pass
         // that goes on in the level shows its drawing.
         if (phase == game::Phase::Play && outcome && *outcome != level::MoveOutcome::Blocked) {
