@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <cstdlib>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "game/game.h"
 #include "media/host/headless_host.h"
 #include "media/host/sdl_audio.h"
+#include "media/host/sdl_host.h"
 #include "media/host/sdl_keymap.h"
 #include "media/host/sdl_video.h"
 #include "media/palette.h"
@@ -235,6 +237,92 @@ TEST(SdlSpeakerStream, TicksFallOnTheirSampleAndToneChangesThere) {
     bool sounding = false;
     for (size_t i = 83; i < 90; ++i) sounding = sounding || first[i] != 0;
     EXPECT_TRUE(sounding);
+}
+
+// --- the host's event handling, with events pushed in the process ----------
+
+class SdlHostEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (server_.display().empty()) GTEST_SKIP() << server_.problem();
+        setenv("DISPLAY", server_.display().c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        std::string error;
+        host_ = media::createSdlHost(error);
+        ASSERT_TRUE(host_) << error;
+    }
+
+    static void keyDown(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod = 0, const char* text = nullptr) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = sym;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+        if (text) typeText(text);
+    }
+    static void typeText(const char* text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+        SDL_PushEvent(&event);
+    }
+
+    std::vector<std::pair<int, int>> takeAll() {
+        std::vector<std::pair<int, int>> keys;
+        while (host_->keyWaiting()) {
+            const Keystroke k = host_->takeKey();
+            keys.emplace_back(k.character, k.scan);
+        }
+        return keys;
+    }
+
+    testsupport::XvfbServer server_{800, 600};
+    std::unique_ptr<media::Host> host_;
+};
+
+TEST_F(SdlHostEvents, KeyEventsAndTheirTextBecomeOneKeystrokeEach) {
+    keyDown(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+    keyDown(SDL_SCANCODE_A, SDLK_a, 0, "a");
+    keyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, "A");
+    keyDown(SDL_SCANCODE_APOSTROPHE, 0xE4, 0, "\xC3\xA4");  // ä on a German keyboard
+    keyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LALT, "a");              // the text is the same press again
+    keyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);       // nothing by itself
+    keyDown(SDL_SCANCODE_RETURN, SDLK_RETURN);
+    typeText("\xC3\xBC");  // ü from an input method: no key, no scan code
+    const std::vector<std::pair<int, int>> expected = {{0, 77},    {'a', 0x1E}, {'A', 0x1E}, {0x84, 0x28},
+                                                       {0, 0x1E}, {13, 0x1C},  {0x81, 0}};
+    EXPECT_EQ(takeAll(), expected);
+}
+
+TEST_F(SdlHostEvents, CtrlBreakSetsTheRequestAndNeverReachesTheBuffer) {
+    keyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL);
+    EXPECT_FALSE(host_->keyWaiting());
+    EXPECT_TRUE(host_->breakRequested());
+    host_->clearBreakRequest();
+    EXPECT_FALSE(host_->breakRequested());
+}
+
+TEST_F(SdlHostEvents, TheBufferHoldsFifteenKeystrokesAndDropsTheRest) {
+    for (int i = 0; i < 20; ++i) keyDown(i < 15 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP, i < 15 ? SDLK_DOWN : SDLK_UP);
+    keyDown(SDL_SCANCODE_F11, SDLK_F11);  // the window's own key, never the game's
+    const std::vector<std::pair<int, int>> expected(15, {0, 80});
+    EXPECT_EQ(takeAll(), expected);
+}
+
+TEST_F(SdlHostEvents, TheClockCountsPitClocksAndWaitsReachTheirDeadline) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const uint64_t start = host_->now();
+    const uint64_t deadline = start + 8 * media::kClocksPerSystemTick;  // eight system ticks, 440 ms
+    while (host_->now() < deadline) host_->wait(deadline);
+    const uint64_t end = host_->now();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    EXPECT_GE(end, deadline);
+    // The rate, not the speed: both clocks are read back to back, so they
+    // agree far better than this.
+    EXPECT_NEAR(static_cast<double>(end - start) / seconds, static_cast<double>(media::kPitHz), media::kPitHz * 0.01);
 }
 
 // --- the real program under Xvfb ---------------------------------------------

@@ -89,8 +89,8 @@ private:
 
     std::deque<Keystroke> buffer_;
     bool breakFlag_ = false;
-    bool acceptText_ = true;  // the last key pressed produces its character as text
-    uint8_t textScan_ = 0;
+    bool acceptText_ = true;  // text input now is a character to keep
+    uint8_t textScan_ = 0;    // the scan code of the key that types it
     int shutdownCode_ = -1;
 
     const Framebuffer* framebuffer_ = nullptr;
@@ -393,8 +393,11 @@ void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
         return;
     }
     const sdlkeys::KeyResult result = sdlkeys::translateKey(scancode, key.keysym.sym, mod);
-    acceptText_ = result.kind == sdlkeys::KeyResult::Kind::Text;
-    textScan_ = result.stroke.scan;
+    // With Alt or Ctrl held, the text that may follow is this key again;
+    // after other keys it comes from an input method, with no key of its own.
+    const bool text = result.kind == sdlkeys::KeyResult::Kind::Text;
+    acceptText_ = text || !(mod & (KMOD_LALT | KMOD_CTRL));
+    textScan_ = text ? result.stroke.scan : 0;
     switch (result.kind) {
         case sdlkeys::KeyResult::Kind::Stroke: push(result.stroke); break;
         case sdlkeys::KeyResult::Kind::Break: breakFlag_ = true; break;
@@ -404,8 +407,6 @@ void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
 }
 
 void SdlHost::handleText(const char* text) {
-    // Text after a key that already gave its keystroke (Alt+letter, say) is
-    // the same key press again.
     if (!acceptText_) return;
     for (char c : sdlkeys::utf8ToCp437(text)) {
         push({static_cast<uint8_t>(c), textScan_});
