@@ -68,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, GameFatal,
     ::testing::Values(
         FatalCase{"MissingPicture", [](GameDir& d) { removeFile(d, "kiste"); }, "", 53, "endLine"},
-        FatalCase{"ShortPicture", [](GameDir& d) { writeNumbers(d / "bar", solidPicture(560, 40, 7), 6000); }, "", 62,
+        // Each picture file must hold every number read from it, padding included.
+        FatalCase{"ShortTile", [](GameDir& d) { writeNumbers(d / "item", solidPicture(20, 10, 15), 500); }, "", 62,
+                  "endLine"},
+        FatalCase{"ShortScreenPicture", [](GameDir& d) { writeNumbers(d / "winner", solidPicture(320, 200, 5), 17500); },
+                  "", 62, "endLine"},
+        FatalCase{"ShortBar", [](GameDir& d) { writeNumbers(d / "bar", solidPicture(560, 40, 7), 6000); }, "", 62,
                   "endLine"},
         FatalCase{"PictureValueTooLarge",
                   [](GameDir& d) {
