@@ -66,7 +66,8 @@ long double radixValue(std::string_view s) {
 // conversion of exactly these digits, which also takes care of overflow to
 // infinity and of underflow.
 long double scaled(uint64_t mantissa, int power) {
-    long double m = static_cast<long double>(mantissa);
+    // Below 10^18, so the signed conversion (one instruction) is exact.
+    long double m = static_cast<long double>(static_cast<int64_t>(mantissa));
     if (power >= 0 && power < kExactPowers) return m * kPowersOfTen[power];
     if (power < 0 && -power < kExactPowers) return m / kPowersOfTen[-power];
     char text[48];

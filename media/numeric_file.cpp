@@ -63,19 +63,50 @@ struct OpenFile {
 
 namespace {
 
-// Collects one field and consumes what ends it. The caller has checked that
-// the field starts before the end of the file and not at a Ctrl-Z.
+enum ByteRole : unsigned char { kStore, kDrop, kEnd };
+
+constexpr std::array<ByteRole, 256> makeRoles() {
+    std::array<ByteRole, 256> roles{};
+    for (int c : {int{','}, int{' '}, int{'\r'}, kCtrlZ}) roles[static_cast<size_t>(c)] = kEnd;
+    for (int c : {int{'\t'}, int{'\n'}}) roles[static_cast<size_t>(c)] = kDrop;  // neither kept nor a separator
+    return roles;
+}
+constexpr auto kRoles = makeRoles();
+
+// Collects one field up to its separator. The caller has checked that the
+// field starts before the end of the file and not at a Ctrl-Z.
 size_t collectField(OpenFile& f, char (&field)[kFieldLimit]) {
     size_t length = 0;
-    for (;;) {
-        int c = f.peek();
-        if (c == kEndOfFile || c == ',' || c == ' ' || c == '\r' || c == kCtrlZ) break;
-        f.take();
-        if (c == '\t' || c == '\n') continue;  // neither kept nor a separator
-        field[length++] = static_cast<char>(c);
-        if (length == kFieldLimit) break;  // the next byte counts as the separator
+    // Scans the buffer with local indices: stores into field would otherwise
+    // make the compiler reload the record's fields for every byte.
+    for (bool ended = false; !ended;) {
+        if (f.position == f.count && !f.refill()) break;  // the end of the file ends the field
+        const unsigned char* bytes = f.buffer.data();
+        size_t position = f.position;
+        const size_t count = f.count;
+        while (position < count) {
+            unsigned char c = bytes[position];
+            ByteRole role = kRoles[c];
+            if (role == kEnd) {
+                ended = true;
+                break;
+            }
+            ++position;
+            if (role == kDrop) continue;
+            field[length++] = static_cast<char>(c);
+            if (length == kFieldLimit) {  // the next byte counts as the separator
+                ended = true;
+                break;
+            }
+        }
+        f.position = position;
     }
+    return length;
+}
 
+// After a field: passes over spaces, tabs and line feeds, then takes one
+// comma, or one carriage return with the line feed after it.
+void skipSeparator(OpenFile& f) {
     int c = f.peek();
     while (c == ' ' || c == '\t' || c == '\n') {
         f.take();
@@ -87,7 +118,29 @@ size_t collectField(OpenFile& f, char (&field)[kFieldLimit]) {
         f.take();
         if (f.peek() == '\n') f.take();
     }
-    return length;
+}
+
+// The common case, a whole number of at most 18 digits whose separator is
+// already in the buffer, read straight from the buffer together with that
+// separator. It gives the value the general path would; for anything else it
+// takes nothing and returns false.
+bool plainInteger(OpenFile& f, long double& value) {
+    const unsigned char* p = f.buffer.data() + f.position;
+    const unsigned char* const end = f.buffer.data() + f.count;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const unsigned char* const digits = p;
+    int64_t magnitude = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 18) magnitude = magnitude * 10 + (*p++ - '0');
+    if (p == digits || p == end || kRoles[*p] != kEnd) return false;
+    value = static_cast<long double>(negative ? -magnitude : magnitude);  // zero without a sign
+    if (*p == '\r' && p + 1 < end && p[1] == '\n') {
+        f.position = static_cast<size_t>(p + 2 - f.buffer.data());
+    } else {
+        f.position = static_cast<size_t>(p - f.buffer.data());
+        skipSeparator(f);
+    }
+    return true;
 }
 
 }  // namespace
@@ -130,8 +183,11 @@ long double NumericFiles::inputNumber(FileNumber number) {
     }
     if (c == kEndOfFile || c == kCtrlZ) throw ServiceError(kInputPastEnd);
 
+    long double value;
+    if (plainInteger(f, value)) return value;
     char field[kFieldLimit];
     size_t length = collectField(f, field);
+    skipSeparator(f);
     return fieldValue(std::string_view(field, length));
 }
 
