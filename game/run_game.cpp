@@ -1,6 +1,7 @@
 // The chain of phases, driven by one loop so that no phase nests inside
 // another, and the one place every error and every end arrives.
 
+#include <memory>
 #include <string>
 
 #include "game/game.h"
@@ -62,14 +63,17 @@ constexpr int kBreakExitCode = 255;
 }  // namespace
 
 GameEnd runGame(media::Host& host, const std::filesystem::path& dir) {
-    Game g(host, dir);
+    // The game is built inside the shutdown handler: setting up the screen
+    // already reports to the host, which may be shutting down by then.
+    std::unique_ptr<Game> g;
     int exitCode = 0;
     try {
+        g = std::make_unique<Game>(host, dir);
         try {
-            exitCode = runPhases(g);
+            exitCode = runPhases(*g);
         } catch (const media::BreakExit&) {
             // Ctrl+Break leaves at once: the music fades out, nothing more is shown.
-            g.music.waitUntilSilent();
+            g->music.waitUntilSilent();
             exitCode = kBreakExitCode;
         }
     } catch (const media::HostShutdown& shutdown) {
@@ -80,7 +84,7 @@ GameEnd runGame(media::Host& host, const std::filesystem::path& dir) {
         if (host.tracing()) host.trace("exit " + std::to_string(exitCode));
     } catch (const media::HostShutdown&) {
     }
-    return GameEnd{exitCode, g.screen.framebuffer()};
+    return GameEnd{exitCode, g ? g->screen.framebuffer() : media::Framebuffer{}};
 }
 
 }  // namespace game

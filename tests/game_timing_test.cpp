@@ -31,11 +31,10 @@ TEST(GameTiming, WithSoundTheTitleWaitsForTheJingleThenTwoSeconds) {
                                         "1124.3 setScreen 7", "1124.3 clearScreen", "1124.3 putImage logx 0 0 Copy",
                                         "1124.3 pause 2",
                                         // 36 system ticks, the first at tick 21 of the clock,
-                                        // ending at 3075.8; then the title's one empty poll,
-                                        // on which the headless host lets time run to the
-                                        // next system tick
-                                        "3130.8 setScreen 7", "3130.8 putImage menu 0 0 Copy",
-                                        "3130.8 putImage item 150 60 Xor"}));
+                                        // ending at 3075.8; the title's one empty poll
+                                        // costs no time
+                                        "3075.8 setScreen 7", "3075.8 putImage menu 0 0 Copy",
+                                        "3075.8 putImage item 150 60 Xor"}));
 }
 
 TEST(GameTiming, TheStartJinglePlaysItsNineNotesWithNormalArticulation) {
@@ -76,8 +75,8 @@ TEST(GameTiming, SilentGamesGoStraightToTheTitle) {
         EXPECT_EQ(lines[static_cast<size_t>(title)].ms, 0.0);
         const int menu = findOp(lines, "putImage menu 0 0 Copy");
         ASSERT_GE(menu, 0);
-        // 36 ticks end at 1977.3; the empty poll after them takes one tick more.
-        EXPECT_EQ(lines[static_cast<size_t>(menu)].ms, 2032.2);
+        // 36 ticks end at 1977.3, and the menu follows at once.
+        EXPECT_EQ(lines[static_cast<size_t>(menu)].ms, 1977.3);
     }
 }
 

@@ -62,6 +62,10 @@ TEST_F(KeyboardTest, PollTakesOneKeyAndAnEmptyPollLetsTimeMoveOn) {
     EXPECT_EQ(keyboard.pollKey(), "x");
     EXPECT_EQ(keyboard.pollKey(), "y");
     EXPECT_EQ(host.now(), 0u);  // polls that find a key cost no time
+    // One empty poll after a key is as quick as a real one; polling on with
+    // nothing else happening is the idle loop, and time jumps to the next tick.
+    EXPECT_EQ(keyboard.pollKey(), "");
+    EXPECT_EQ(host.now(), 0u);
     EXPECT_EQ(keyboard.pollKey(), "");
     EXPECT_EQ(host.now(), kClocksPerSystemTick);
     EXPECT_EQ(trace.str(), "0.0 key 120\n0.0 key 121\n");  // empty polls leave no trace

@@ -47,6 +47,7 @@ bool HeadlessHost::keyWaiting() {
 
 Keystroke HeadlessHost::takeKey() {
     checkShutdown();
+    pollsSinceWork_ = 0;
     deliverDue();
     if (buffer_.empty()) return Keystroke{0, 0};
     Keystroke key = buffer_.front();
@@ -62,9 +63,20 @@ bool HeadlessHost::breakRequested() {
 
 void HeadlessHost::clearBreakRequest() { breakFlag_ = false; }
 
+// A single empty poll after the program drew or took a key costs no time, as
+// on the PC, where it returns in microseconds: the title's one discarding poll
+// must not delay the menu by a clock tick. Only polling again with nothing
+// drawn or taken in between, the game's idle loops, lets virtual time jump on. The cap keeps a
+// loop that draws between every poll from stopping the clock for good.
 void HeadlessHost::idle() {
     checkShutdown();
     deliverDue();
+    constexpr uint64_t kMaxFreePolls = 1000;
+    if (pollsSinceWork_++ == 0 && freePolls_ < kMaxFreePolls) {
+        ++freePolls_;
+        return;
+    }
+    freePolls_ = 0;
     advanceTo(nextStep());
 }
 

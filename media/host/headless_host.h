@@ -77,7 +77,10 @@ public:
     void setTone(uint16_t divisor) override;
     void lockSound() override {}
     void unlockSound() override {}
-    void framebufferChanged(const Framebuffer& fb) override { framebuffer_ = &fb; }
+    void framebufferChanged(const Framebuffer& fb) override {
+        framebuffer_ = &fb;
+        pollsSinceWork_ = 0;
+    }
     bool tracing() const override { return traceOut_ != nullptr; }
     void trace(std::string_view line) override;
 
@@ -103,6 +106,10 @@ private:
     std::vector<ToneChange> tones_;
     const Framebuffer* framebuffer_ = nullptr;
     std::ostream* traceOut_ = nullptr;
+    // Empty polls since the program last drew or took a key; see idle(). At
+    // start nothing has been drawn, so the first poll already lets time run.
+    uint64_t pollsSinceWork_ = 1;
+    uint64_t freePolls_ = 0;  // empty polls in a row that cost no time
 };
 
 // The trace's time stamp: clocks as milliseconds with one decimal ("1234.5"),
