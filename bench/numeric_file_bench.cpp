@@ -53,20 +53,29 @@ std::string pictureText(int numbers, unsigned seed) {
 }
 
 // The shipped pictures when the data directory has them, else generated ones
-// of the same sizes.
-const fs::path& pictureDir() {
-    static const fs::path dir = [] {
-        fs::path data = QR_DATA_DIR;
-        if (allPresent(data)) return data;
+// of the same sizes in a temporary directory that goes away at exit.
+struct PictureDir {
+    fs::path path = QR_DATA_DIR;
+    bool generated = false;
+
+    PictureDir() {
+        if (allPresent(path)) return;
         std::string pattern = (fs::temp_directory_path() / "qr-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        fs::path made = pattern;
+        path = pattern;
+        generated = true;
         unsigned seed = 1;
-        for (const auto& p : kPictures) std::ofstream(made / p.name, std::ios::binary) << pictureText(p.numbers, seed++);
-        std::atexit([] { fs::remove_all(fs::path(pictureDir())); });
-        return made;
-    }();
-    return dir;
+        for (const auto& p : kPictures) std::ofstream(path / p.name, std::ios::binary) << pictureText(p.numbers, seed++);
+    }
+    ~PictureDir() {
+        std::error_code ignored;
+        if (generated) fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& pictureDir() {
+    static const PictureDir dir;
+    return dir.path;
 }
 
 void readScreen(benchmark::State& state) {
