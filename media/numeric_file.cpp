@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <sys/types.h>
 
@@ -16,9 +17,10 @@ namespace media {
 
 namespace {
 
-// The old system read 128 bytes at a time; a larger read-ahead changes no
-// result and asks the system for data far less often.
+// 128 bytes of read-ahead would give the same results; 4096 asks the system
+// for data far less often.
 constexpr size_t kReadAhead = 4096;
+constexpr size_t kNameLimit = 255;  // longer names are cut
 
 constexpr int kCtrlZ = 0x1A;
 constexpr int kEndOfFile = -1;
@@ -150,7 +152,7 @@ NumericFiles::NumericFiles(std::filesystem::path dir) : dir_(std::move(dir)) {}
 NumericFiles::~NumericFiles() = default;
 
 void NumericFiles::openInput(std::string_view name, FileNumber number) {
-    std::string upper = upperCased(name.substr(0, kFieldLimit));
+    std::string upper = upperCased(name.substr(0, kNameLimit));
     if (upper.empty() || upper.find_first_of("*?") != std::string::npos) throw ServiceError(kBadFileName);
     if (open_.count(number) != 0) throw ServiceError(kFileAlreadyOpen);
 
