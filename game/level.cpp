@@ -20,7 +20,11 @@ constexpr int kLevelColumns = 14;
 constexpr int kLevelRows = 8;
 constexpr int kLevelCells = kLevelColumns * kLevelRows;
 
-std::string levelFileName(float level) { return "l" + std::to_string(static_cast<long long>(level)); }
+std::string levelFileName(float level) {
+    std::string name = "l";
+    name += std::to_string(static_cast<long long>(level));
+    return name;
+}
 
 void readLevelFile(Game& g) {
     g.files.openInput(levelFileName(g.state.level), 1);
