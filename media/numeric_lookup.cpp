@@ -32,9 +32,20 @@ EntrySearch findEntry(const std::filesystem::path& dir, std::string_view upperPa
         return result;
     }
     result.listed = true;
+    // Where several spellings exist, the all-lower-case one wins: that is how
+    // the game spells every name it asks for and how the setup tool writes
+    // "levnum", so both always mean the same file. Otherwise the first in
+    // byte order, so the choice never depends on the directory's order.
+    std::string lower(upperPart);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     while (const dirent* e = readdir(d)) {
         std::string_view name = e->d_name;
         if (name.size() != upperPart.size() || upperCased(name) != upperPart) continue;
+        if (name == lower) {
+            result.match = std::string(name);
+            break;
+        }
         if (!result.match || name < *result.match) result.match = std::string(name);
     }
     closedir(d);

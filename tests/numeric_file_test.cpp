@@ -396,13 +396,19 @@ TEST(NumericFileOpen, NamesAreFoundWithoutRegardToCase) {
     }
 }
 
-TEST(NumericFileOpen, AmongNamesDifferingOnlyInCaseTheFirstInByteOrderWins) {
+TEST(NumericFileOpen, AmongNamesDifferingOnlyInCaseTheLowerCaseOneWinsThenByteOrder) {
+    // The setup tool writes "levnum" in lower case; with an old "LEVNUM"
+    // beside it the game must still read the new choice, whatever case it asks in.
     TempDir dir;
-    dir.write("kiste", "1");
     dir.write("KISTE", "2");
     dir.write("Kiste", "3");
+    dir.write("kiste", "1");
+    dir.write("LEVNUM", "2");
+    dir.write("Levnum", "3");
     NumericFiles files(dir.path());
-    EXPECT_EQ(readAll(files, "kiste").values, std::vector<long double>{2});
+    EXPECT_EQ(readAll(files, "kiste").values, std::vector<long double>{1});
+    EXPECT_EQ(readAll(files, "KISTE").values, std::vector<long double>{1});
+    EXPECT_EQ(readAll(files, "levnum").values, std::vector<long double>{2});
 }
 
 TEST(NumericFileOpen, LongNamesAreCutTo255Bytes) {
