@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/error_of.h"
 #include "media/framebuffer.h"
 #include "media/host/headless_host.h"
 #include "media/image_block.h"
@@ -27,15 +28,7 @@ ImageBlock block(const char* name, int width, int height, const std::vector<uint
     return ImageBlock{name, media::encodeImageBlock(width, height, colours)};
 }
 
-template <typename F>
-int errorOf(F&& f) {
-    try {
-        f();
-    } catch (const media::ServiceError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using testing_support::errorOf;
 
 class ImageBlockTest : public ::testing::Test {
 protected:

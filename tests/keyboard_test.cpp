@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "tests/support/error_of.h"
 #include "media/host/headless_host.h"
 #include "media/service_error.h"
 
@@ -19,14 +20,7 @@ struct KeyboardTest : ::testing::Test {
     std::ostringstream trace;
 };
 
-int errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const media::ServiceError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using testing_support::errorOf;
 
 TEST_F(KeyboardTest, KeystrokesBecomeTheKeyTextsTheGameCompares) {
     struct Case {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/error_of.h"
 #include "media/numeric_errno.h"
 #include "media/numeric_file.h"
 #include "media/service_error.h"
@@ -31,15 +32,7 @@ namespace {
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
 // The error number a call raises, or 0 if it raises none.
-template <typename F>
-int errorOf(F&& call) {
-    try {
-        call();
-    } catch (const ServiceError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using testing_support::errorOf;
 
 struct ReadResult {
     std::vector<long double> values;

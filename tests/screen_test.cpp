@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/error_of.h"
 #include "media/font.h"
 #include "media/host/headless_host.h"
 #include "media/image_block.h"
@@ -55,15 +56,7 @@ bool allPixels(const Framebuffer& fb, uint8_t colour) {
     return true;
 }
 
-template <typename F>
-int errorOf(F&& f) {
-    try {
-        f();
-    } catch (const media::ServiceError& e) {
-        return e.number;
-    }
-    return 0;
-}
+using testing_support::errorOf;
 
 class ScreenTest : public ::testing::Test {
 protected:
