@@ -37,7 +37,9 @@
 // Freed memory sits in AddressSanitizer's quarantine until this much has
 // gathered; kept small so that resident memory shows growth of our own, not
 // the quarantine filling up.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
 #endif
 
 namespace {
@@ -163,7 +165,7 @@ private:
         const unsigned r = static_cast<unsigned>(s_.random() % 1000);
         static const Keystroke arrows[] = {{0, 0x4b}, {0, 0x4d}, {0, 0x48}, {0, 0x50}};
         static const Keystroke others[] = {{' ', 0x39}, {'a', 0x1e}, {'Z', 0x2c}, {'1', 0x02}, {9, 0x0f},
-                                           {8, 0x0e},   {0, 0x3b},   {0, 0x44},   {0, 0x47}, {0, 0x53}};
+                                           {8, 0x0e},   {0, 0x3b},   {0, 0x44},   {0, 0x47},   {0, 0x53}};
         if (r < 800) return arrows[r % 4];
         if (r < 850) return {13, 0x1c};
         if (r < 852) return {27, 0x01};
@@ -200,11 +202,16 @@ std::vector<std::vector<long>> soakLevels() {
         "#.############\n");
     std::vector<std::vector<long>> levels;
     for (int i = 1; i <= 22; ++i) {
-        if (i == 5) levels.push_back(testsupport::emptyLevel());
-        else if (i == 7) levels.push_back(testsupport::roomLevel());
-        else if (i % 3 == 0) levels.push_back(pocket);
-        else if (i % 4 == 0) levels.push_back(shaft);
-        else levels.push_back(testsupport::corridorLevel());
+        if (i == 5)
+            levels.push_back(testsupport::emptyLevel());
+        else if (i == 7)
+            levels.push_back(testsupport::roomLevel());
+        else if (i % 3 == 0)
+            levels.push_back(pocket);
+        else if (i % 4 == 0)
+            levels.push_back(shaft);
+        else
+            levels.push_back(testsupport::corridorLevel());
     }
     return levels;
 }
@@ -253,9 +260,9 @@ TEST(Soak, AMillionKeystrokesThroughWholeRuns) {
 
     std::cout << "soak: " << s.keysTaken << " keys taken (" << s.keysTyped << " typed) in " << runs << " runs, "
               << virtualClocks / kSecond << " s of virtual time\n"
-              << "soak: " << tally.levelStarts << " level starts, " << tally.newGames << " new games, " << tally.continues
-              << " continues, " << tally.menus << " menus, " << tally.victories << " victories, highest level "
-              << tally.highestLevel << "\n"
+              << "soak: " << tally.levelStarts << " level starts, " << tally.newGames << " new games, "
+              << tally.continues << " continues, " << tally.menus << " menus, " << tally.victories
+              << " victories, highest level " << tally.highestLevel << "\n"
               << "soak: resident memory " << rssAfterFirstRun / 1024 << " KiB after the first run, " << rssAtEnd / 1024
               << " KiB at the end, peak " << rssPeak / 1024 << " KiB; key poll stack range " << stackRange << " bytes\n"
               << "soak: resident memory by tenths (KiB):";

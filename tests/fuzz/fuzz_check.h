@@ -12,6 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace fuzzcheck {
@@ -20,8 +21,15 @@ struct CheckFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-inline void require(bool condition, const std::string& what) {
+inline void require(bool condition, const char* what) {
     if (!condition) throw CheckFailed(what);
+}
+// The message is built only when the check fails: checks run on every tick
+// and every cell, where building texts would cost more than the check.
+template <typename Message>
+requires std::is_invocable_r_v<std::string, Message>
+inline void require(bool condition, Message&& what) {
+    if (!condition) throw CheckFailed(what());
 }
 
 // Reads the fuzzer's input: a bounded sequence of choices from raw bytes.
@@ -68,13 +76,13 @@ inline std::vector<std::string> corpusInputs(const std::filesystem::path& dir) {
 
 // The libFuzzer entry point for a check: a violated property, or any
 // exception the check does not expect, is a crash and so a finding.
-#define FUZZCHECK_TARGET(check)                                              \
+#define FUZZCHECK_TARGET(check)                                               \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { \
-        try {                                                                \
-            check(data, size);                                               \
-        } catch (const fuzzcheck::CheckFailed& e) {                          \
-            std::fprintf(stderr, "check failed: %s\n", e.what());            \
-            std::abort();                                                    \
-        }                                                                    \
-        return 0;                                                            \
+        try {                                                                 \
+            check(data, size);                                                \
+        } catch (const fuzzcheck::CheckFailed& e) {                           \
+            std::fprintf(stderr, "check failed: %s\n", e.what());             \
+            std::abort();                                                     \
+        }                                                                     \
+        return 0;                                                             \
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,8 @@ inline long tileCode(Bytes& in) {
 
 struct LevelFile {
     std::string text;
-    size_t count;         // numbers written
-    bool outOfRange;      // a number among the first 112 that no 16-bit integer holds
+    size_t count;     // numbers written
+    bool outOfRange;  // a number among the first 112 that no 16-bit integer holds
     std::vector<long> codes;
 };
 
@@ -93,10 +94,13 @@ inline std::optional<level::Direction> direction(const std::string& keyText) {
 inline void loadPictures(game::Pictures& p) {
     for (const testsupport::PictureSpec& spec : testsupport::pictureSpecs()) {
         media::ImageBlock* block = nullptr;
-        for (media::ImageBlock* b : {&p.mauer, &p.item, &p.boden, &p.weser, &p.kiste, &p.abstp, &p.logx, &p.menu,
-                                     &p.winner, &p.bar})
+        for (media::ImageBlock* b :
+             {&p.mauer, &p.item, &p.boden, &p.weser, &p.kiste, &p.abstp, &p.logx, &p.menu, &p.winner, &p.bar})
             if (b->name == spec.name) block = b;
-        const std::vector<int16_t> v = testsupport::solidBlock(spec.width, spec.height, spec.colour);
+        static std::map<std::string, std::vector<int16_t>> made;
+        auto [it, fresh] = made.try_emplace(spec.name);
+        if (fresh) it->second = testsupport::solidBlock(spec.width, spec.height, spec.colour);
+        const std::vector<int16_t>& v = it->second;
         std::copy(v.begin(), v.end(), block->values.begin());
     }
 }
@@ -108,7 +112,9 @@ inline int colourOf(const std::string& name) {
 }
 
 // The colour in the middle of a board cell.
-inline int cellColour(const media::Framebuffer& fb, int col, int row) { return fb.pixel(40 * col + 25, 40 * row + 25); }
+inline int cellColour(const media::Framebuffer& fb, int col, int row) {
+    return fb.pixel(40 * col + 25, 40 * row + 25);
+}
 
 // Over the whole board, column 0 and row 0 included.
 inline int boxesOn(const level::Board& b) {
@@ -117,13 +123,14 @@ inline int boxesOn(const level::Board& b) {
     return n;
 }
 
-inline void requireSameBoard(game::Board& got, const level::Board& want, const std::string& when) {
+template <typename When>
+inline void requireSameBoard(game::Board& got, const level::Board& want, When&& when) {
     for (int row = 0; row < level::kRows; ++row)
         for (int col = 0; col < level::kColumns; ++col)
-            require(got.at(col, row) == want.at(col, row), when + ": cell (" + std::to_string(col) + ", " +
-                                                               std::to_string(row) + ") holds " +
-                                                               std::to_string(got.at(col, row)) + ", the rules say " +
-                                                               std::to_string(want.at(col, row)));
+            require(got.at(col, row) == want.at(col, row), [&] {
+                return when() + ": cell (" + std::to_string(col) + ", " + std::to_string(row) + ") holds " +
+                       std::to_string(got.at(col, row)) + ", the rules say " + std::to_string(want.at(col, row));
+            });
 }
 
 }  // namespace levels
@@ -159,13 +166,14 @@ inline int checkLevel(const uint8_t* data, size_t size) {
         error = e.number;
     }
     const int expected = file.count < 112 ? 62 : (file.outOfRange ? 6 : 0);
-    require(error == expected, "the level start gave " + std::to_string(error) + ", expected " + std::to_string(expected));
+    require(error == expected,
+            [&] { return "the level start gave " + std::to_string(error) + ", expected " + std::to_string(expected); });
     if (error != 0) return error;
     require(phase == game::Phase::Play, "the level start did not lead to play");
 
     level::Play rules;
     for (int k = 0; k < 112; ++k) rules.board.at(k % 14 + 1, k / 14 + 1) = static_cast<int16_t>(file.codes[k]);
-    requireSameBoard(g.state.board, rules.board, "after the level start");
+    requireSameBoard(g.state.board, rules.board, [] { return std::string("after the level start"); });
     require(g.state.boxTotal == static_cast<float>(boxesOn(rules.board)), "boxTotal is not the number of Box cells");
     require(g.state.boxesPlaced == 0 && g.state.playerCol == 2 && g.state.playerRow == 2, "level counters not reset");
     const media::Framebuffer& fb = g.screen.framebuffer();
@@ -184,38 +192,48 @@ inline int checkLevel(const uint8_t* data, size_t size) {
         }
         const std::optional<level::Direction> dir = direction(g.state.keyText);
         if (dir) outcome = level::tryMove(rules, *dir);
-        const std::string when = "pass " + std::to_string(pass) + " (" + std::to_string(before.col) + ", " +
-                                 std::to_string(before.row) + ") " + (dir ? std::string(1, level::letterOf(*dir)) : "-") +
-                                 " outcome " + (outcome ? std::to_string(static_cast<int>(*outcome)) : "-");
+        auto when = [&] {
+            return "pass " + std::to_string(pass) + " (" + std::to_string(before.col) + ", " +
+                   std::to_string(before.row) + ") " + (dir ? std::string(1, level::letterOf(*dir)) : "-") +
+                   " outcome " + (outcome ? std::to_string(static_cast<int>(*outcome)) : "-");
+        };
         if (outcome == level::MoveOutcome::OffBoard) {
-            require(error == 9, when + ": a test past the edge gave " + std::to_string(error) + ", not 9");
+            require(error == 9,
+                    [&] { return when() + ": a test past the edge gave " + std::to_string(error) + ", not 9"; });
             return error;
         }
-        require(error == 0, when + ": error " + std::to_string(error));
+        require(error == 0, [&] { return when() + ": error " + std::to_string(error); });
         requireSameBoard(g.state.board, rules.board, when);
-        require(g.state.playerCol == static_cast<float>(rules.col) && g.state.playerRow == static_cast<float>(rules.row),
-                when + ": the player is not where the rules put it");
-        require(g.state.boxesPlaced == static_cast<float>(rules.boxesPlaced), when + ": boxesPlaced differs");
-        require(boxesOn(rules.board) + rules.boxesPlaced == boxesOn(before.board) + before.boxesPlaced,
-                when + ": boxes appeared or vanished: " + std::to_string(boxesOn(before.board)) + "+" +
-                    std::to_string(before.boxesPlaced) + " before, " + std::to_string(boxesOn(rules.board)) + "+" +
-                    std::to_string(rules.boxesPlaced) + " after");
+        require(
+            g.state.playerCol == static_cast<float>(rules.col) && g.state.playerRow == static_cast<float>(rules.row),
+            [&] { return when() + ": the player is not where the rules put it"; });
+        require(g.state.boxesPlaced == static_cast<float>(rules.boxesPlaced),
+                [&] { return when() + ": boxesPlaced differs"; });
+        require(boxesOn(rules.board) + rules.boxesPlaced == boxesOn(before.board) + before.boxesPlaced, [&] {
+            return when() + ": boxes appeared or vanished: " + std::to_string(boxesOn(before.board)) + "+" +
+                   std::to_string(before.boxesPlaced) + " before, " + std::to_string(boxesOn(rules.board)) + "+" +
+                   std::to_string(rules.boxesPlaced) + " after";
+        });
         // A completed level clears the screen before the next one; only a pass
         // that goes on in the level shows its drawing.
         if (phase == game::Phase::Play && outcome && *outcome != level::MoveOutcome::Blocked) {
-            require(cellColour(fb, rules.col, rules.row) == colourOf("weser"), when + ": the player is not drawn");
-            require(cellColour(fb, before.col, before.row) == colourOf("boden"), when + ": the old cell is not floor");
+            require(cellColour(fb, rules.col, rules.row) == colourOf("weser"),
+                    [&] { return when() + ": the player is not drawn"; });
+            require(cellColour(fb, before.col, before.row) == colourOf("boden"),
+                    [&] { return when() + ": the old cell is not floor"; });
             const auto [dx, dy] = level::stepOf(*dir);
             if (*outcome == level::MoveOutcome::Push)
-                require(cellColour(fb, rules.col + dx, rules.row + dy) == colourOf("kiste"), when + ": the box is not drawn");
+                require(cellColour(fb, rules.col + dx, rules.row + dy) == colourOf("kiste"),
+                        [&] { return when() + ": the box is not drawn"; });
             if (*outcome == level::MoveOutcome::Fix)
-                require(cellColour(fb, rules.col + dx, rules.row + dy) == colourOf("mauer"), when + ": the fixed box is not a wall");
+                require(cellColour(fb, rules.col + dx, rules.row + dy) == colourOf("mauer"),
+                        [&] { return when() + ": the fixed box is not a wall"; });
         }
         // Where the pass leads.
         const bool escape = g.state.keyText == media::keys::kEscape;
         const bool complete = g.state.boxesPlaced == g.state.boxTotal;
         const game::Phase next = escape ? game::Phase::Menu : (complete ? game::Phase::NextLevel : game::Phase::Play);
-        require(phase == next, when + ": the level end test chose the wrong way on");
+        require(phase == next, [&] { return when() + ": the level end test chose the wrong way on"; });
     }
     return 0;
 }

@@ -20,7 +20,9 @@ namespace fuzzcheck {
 namespace music {
 
 constexpr uint16_t kSilent = 0;
-inline uint16_t heard(uint16_t divisor) { return divisor <= 36 ? kSilent : divisor; }
+inline uint16_t heard(uint16_t divisor) {
+    return divisor <= 36 ? kSilent : divisor;
+}
 
 struct Started {
     uint64_t tick;
@@ -86,14 +88,19 @@ public:
         } catch (const media::ServiceError& e) {
             error = e.number;
         }
-        require(error == expectedError, "play gave " + std::to_string(error) + ", the notation " +
-                                            std::to_string(expectedError) + " for \"" + text + "\"");
-        require(error == 0 || error == 5, "play failed with " + std::to_string(error));
+        require(error == expectedError, [&] {
+            return "play gave " + std::to_string(error) + ", the notation " + std::to_string(expectedError) +
+                   " for \"" + text + "\"";
+        });
+        require(error == 0 || error == 5, [&] { return "play failed with " + std::to_string(error); });
         const size_t waiting = parsed_.size() - started_.size();
-        require(waiting <= 2, std::to_string(waiting) + " notes waiting after play(\"" + text + "\")");
-        if (error == 0 && !player_.state().background && waiting == 0 && player_.playerState() == media::PlayerState::Playing) {
-            require(segmentLeft() <= 10, "a foreground string returned with " + std::to_string(segmentLeft()) +
-                                             " ticks left in its segment");
+        require(waiting <= 2, [&] { return std::to_string(waiting) + " notes waiting after play(\"" + text + "\")"; });
+        if (error == 0 && !player_.state().background && waiting == 0 &&
+            player_.playerState() == media::PlayerState::Playing) {
+            require(segmentLeft() <= 10, [&] {
+                return "a foreground string returned with " + std::to_string(segmentLeft()) +
+                       " ticks left in its segment";
+            });
         }
         if (error == 0 && !player_.state().background)
             require(waiting == 0, "a foreground string returned with notes waiting");
@@ -108,8 +115,8 @@ public:
     void finish() {
         player_.waitUntilSilent();
         require(player_.playerState() == media::PlayerState::Off, "not off after waitUntilSilent");
-        require(started_.size() == parsed_.size(), std::to_string(parsed_.size() - started_.size()) +
-                                                       " notes never played");
+        require(started_.size() == parsed_.size(),
+                [&] { return std::to_string(parsed_.size() - started_.size()) + " notes never played"; });
         const uint64_t delivered = host_.soundTicksDelivered();
         pass(200);
         require(host_.soundTicksDelivered() == delivered, "sound ticks go on after waitUntilSilent");
@@ -130,18 +137,21 @@ private:
         const uint64_t tick = host_.currentSoundTick();
         require(started_.size() < parsed_.size(), "a note started that was never queued");
         const media::QueuedNote& expected = parsed_[started_.size()];
-        require(sameNote(n, expected), "note " + std::to_string(started_.size()) + " is " + noteText(n) +
-                                           ", queued was " + noteText(expected));
-        require(validDivisor(n.divisor), "divisor " + std::to_string(n.divisor) + " is no tone");
+        require(sameNote(n, expected), [&] {
+            return "note " + std::to_string(started_.size()) + " is " + noteText(n) + ", queued was " +
+                   noteText(expected);
+        });
+        require(validDivisor(n.divisor), [&] { return "divisor " + std::to_string(n.divisor) + " is no tone"; });
         const unsigned d = n.soundTicks + n.silentTicks;
-        require(d >= 8, "a note of " + std::to_string(d) + " ticks");
+        require(d >= 8, [&] { return "a note of " + std::to_string(d) + " ticks"; });
         require(n.silentTicks == 0 || n.silentTicks == d / 8 || n.silentTicks == d / 2,
-                "silent part " + noteText(n) + " fits no articulation");
+                [&] { return "silent part " + noteText(n) + " fits no articulation"; });
         if (!started_.empty()) {
             require(tick >= end(started_.back()), "note started before the last one ended");
             if (playingSince_ && *playingSince_ <= started_.back().tick)
-                require(tick == end(started_.back()), "a gap of " + std::to_string(tick - end(started_.back())) +
-                                                          " ticks while playing");
+                require(tick == end(started_.back()), [&] {
+                    return "a gap of " + std::to_string(tick - end(started_.back())) + " ticks while playing";
+                });
         }
         started_.push_back({tick, n});
         startedThisTick_ = true;
@@ -155,8 +165,10 @@ private:
             require(tick < end(started_.back()) || startedThisTick_, "still playing after the last note ended");
         } else {
             if (playingSince_ && !started_.empty())
-                require(tick == end(started_.back()), "fell silent at tick " + std::to_string(tick) +
-                                                          ", the note ends at " + std::to_string(end(started_.back())));
+                require(tick == end(started_.back()), [&] {
+                    return "fell silent at tick " + std::to_string(tick) + ", the note ends at " +
+                           std::to_string(end(started_.back()));
+                });
             playingSince_.reset();
         }
         startedThisTick_ = false;
@@ -175,11 +187,14 @@ private:
         };
         for (const Started& s : started_) {
             // Sample the start, the last sounding tick and the silent part.
-            require(toneAt(s.tick) == heard(s.note.divisor), "tone at the start of " + noteText(s.note));
-            require(toneAt(s.tick + s.note.soundTicks - 1) == heard(s.note.divisor), "tone cut short in " + noteText(s.note));
+            require(toneAt(s.tick) == heard(s.note.divisor),
+                    [&] { return "tone at the start of " + noteText(s.note); });
+            require(toneAt(s.tick + s.note.soundTicks - 1) == heard(s.note.divisor),
+                    [&] { return "tone cut short in " + noteText(s.note); });
             if (s.note.silentTicks > 0) {
-                require(toneAt(s.tick + s.note.soundTicks) == kSilent, "no silence after " + noteText(s.note));
-                require(toneAt(end(s) - 1) == kSilent, "silence cut short after " + noteText(s.note));
+                require(toneAt(s.tick + s.note.soundTicks) == kSilent,
+                        [&] { return "no silence after " + noteText(s.note); });
+                require(toneAt(end(s) - 1) == kSilent, [&] { return "silence cut short after " + noteText(s.note); });
             }
         }
         if (!started_.empty()) require(toneAt(host_.lastTick() + 1) == kSilent, "the speaker sounds on at the end");
@@ -215,9 +230,9 @@ inline void checkMusic(const uint8_t* data, size_t size) {
             }
             watch.play(text);
             switch (control % 4) {
-                case 0: break;                              // the next string at once
-                case 1: watch.pass(control); break;         // a little later
-                case 2: watch.pass(40u * control); break;   // maybe after the player fell idle or off
+                case 0: break;                             // the next string at once
+                case 1: watch.pass(control); break;        // a little later
+                case 2: watch.pass(40u * control); break;  // maybe after the player fell idle or off
                 default: watch.pass(5000); break;
             }
         }

@@ -32,7 +32,7 @@ inline const std::filesystem::path& scratchDir() {
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    require(static_cast<bool>(out), "cannot write " + path.string());
+    require(static_cast<bool>(out), [&] { return "cannot write " + path.string(); });
 }
 
 struct Read {
@@ -48,7 +48,9 @@ inline Read readOne(media::NumericFiles& files, media::FileNumber n) {
     }
 }
 
-inline std::string show(long double v) { return std::to_string(static_cast<double>(v)); }
+inline std::string show(long double v) {
+    return std::to_string(static_cast<double>(v));
+}
 
 // Ties go to the even neighbour under the default rounding mode.
 inline void checkToInteger16(long double v) {
@@ -56,10 +58,13 @@ inline void checkToInteger16(long double v) {
     const bool fits = rounded >= -32768.0L && rounded <= 32767.0L;
     try {
         const int16_t got = media::toInteger16(v);
-        require(fits, "toInteger16(" + show(v) + ") gave " + std::to_string(got) + " instead of error 6");
-        require(static_cast<long double>(got) == rounded, "toInteger16(" + show(v) + ") gave " + std::to_string(got));
+        require(fits,
+                [&] { return "toInteger16(" + show(v) + ") gave " + std::to_string(got) + " instead of error 6"; });
+        require(static_cast<long double>(got) == rounded,
+                [&] { return "toInteger16(" + show(v) + ") gave " + std::to_string(got); });
     } catch (const media::ServiceError& e) {
-        require(!fits && e.number == 6, "toInteger16(" + show(v) + ") raised " + std::to_string(e.number));
+        require(!fits && e.number == 6,
+                [&] { return "toInteger16(" + show(v) + ") raised " + std::to_string(e.number); });
     }
 }
 
@@ -69,10 +74,10 @@ inline void checkToSingle(long double v) {
     const bool fits = std::fabs(v) < overflow;
     try {
         const float got = media::toSingle(v);
-        require(fits, "toSingle(" + show(v) + ") gave a value instead of error 6");
-        require(got == static_cast<float>(v), "toSingle(" + show(v) + ") gave " + std::to_string(got));
+        require(fits, [&] { return "toSingle(" + show(v) + ") gave a value instead of error 6"; });
+        require(got == static_cast<float>(v), [&] { return "toSingle(" + show(v) + ") gave " + std::to_string(got); });
     } catch (const media::ServiceError& e) {
-        require(!fits && e.number == 6, "toSingle(" + show(v) + ") raised " + std::to_string(e.number));
+        require(!fits && e.number == 6, [&] { return "toSingle(" + show(v) + ") raised " + std::to_string(e.number); });
     }
 }
 
@@ -94,12 +99,15 @@ inline void checkNumericFile(const uint8_t* data, size_t size) {
     for (;;) {
         const Read a = readOne(files, 1);
         const Read b = readOne(files, 2);
-        require(a.error == 0 || a.error == 62, "inputNumber raised " + std::to_string(a.error));
-        require(a.error == b.error, "leading blanks changed the outcome of read " + std::to_string(numbers));
+        require(a.error == 0 || a.error == 62, [&] { return "inputNumber raised " + std::to_string(a.error); });
+        require(a.error == b.error,
+                [&] { return "leading blanks changed the outcome of read " + std::to_string(numbers); });
         if (a.error != 0) break;
-        require(!std::isnan(a.value), "read " + std::to_string(numbers) + " gave NaN");
-        require(a.value == b.value, "leading blanks changed read " + std::to_string(numbers) + ": " + show(a.value) +
-                                        " against " + show(b.value));
+        require(!std::isnan(a.value), [&] { return "read " + std::to_string(numbers) + " gave NaN"; });
+        require(a.value == b.value, [&] {
+            return "leading blanks changed read " + std::to_string(numbers) + ": " + show(a.value) + " against " +
+                   show(b.value);
+        });
         checkToInteger16(a.value);
         checkToSingle(a.value);
         // Each number takes at least one byte.

@@ -22,7 +22,7 @@ inline double coordinate(Bytes& in, int extent) {
     const double whole = static_cast<double>(in.u16() % span) - 8;
     switch (in.below(5)) {
         case 0: return whole;
-        case 1: return whole + 0.5;                      // ties go to the even side
+        case 1: return whole + 0.5;                        // ties go to the even side
         case 2: return whole + (in.byte() % 8 - 4) / 8.0;  // near the rounding edge
         case 3: {
             const uint64_t bits = in.u64();
@@ -67,8 +67,10 @@ inline void setPixel(media::Framebuffer& fb, int x, int y, uint8_t colour) {
     const size_t at = static_cast<size_t>(y) * fb.stride + x / 8;
     const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
     for (int p = 0; p < 4; ++p) {
-        if ((colour >> p) & 1) fb.planes[p][at] |= bit;
-        else fb.planes[p][at] &= static_cast<uint8_t>(~bit);
+        if ((colour >> p) & 1)
+            fb.planes[p][at] |= bit;
+        else
+            fb.planes[p][at] &= static_cast<uint8_t>(~bit);
     }
 }
 
@@ -143,7 +145,10 @@ inline void checkPutImage(const uint8_t* data, size_t size) {
         switch (in.below(6)) {
             case 0: length = 0; break;
             case 1: length = 1; break;
-            case 2: length = needed > 2 ? needed - 1 - in.below(static_cast<unsigned>(std::min<size_t>(needed - 2, 4))) : needed; break;
+            case 2:
+                length =
+                    needed > 2 ? needed - 1 - in.below(static_cast<unsigned>(std::min<size_t>(needed - 2, 4))) : needed;
+                break;
             case 3: length = needed + in.below(4); break;
             default: length = needed;
         }
@@ -163,47 +168,50 @@ inline void checkPutImage(const uint8_t* data, size_t size) {
         }
         const media::Framebuffer& after = screen.framebuffer();
         const std::string what = describe(x, y, w, h, length, static_cast<int>(action));
-        require(sameShape(before, after), "the screen changed its shape, " + what);
-        if (error != 0) require(before.planes == after.planes, "a failed putImage drew, " + what);
+        require(sameShape(before, after), [&] { return "the screen changed its shape, " + what; });
+        if (error != 0) require(before.planes == after.planes, [&] { return "a failed putImage drew, " + what; });
 
         // The expected outcome, step by step as the bounds are tested.
         if (!before.graphics) {
-            require(error == 5, "text mode must refuse with 5, " + what);
+            require(error == 5, [&] { return "text mode must refuse with 5, " + what; });
             continue;
         }
         const double rx = std::nearbyint(x);
         const double ry = std::nearbyint(y);
         const bool fits16 = rx >= -32768 && rx <= 32767 && ry >= -32768 && ry <= 32767;
         if (!fits16) {
-            require(error == 6, "a coordinate beyond 16 bits must overflow with 6, got " + std::to_string(error) + ", " + what);
+            require(error == 6, [&] {
+                return "a coordinate beyond 16 bits must overflow with 6, got " + std::to_string(error) + ", " + what;
+            });
             continue;
         }
         const int left = static_cast<int>(rx);
         const int top = static_cast<int>(ry);
         auto inside = [&](int px, int py) { return px >= 0 && px < before.width && py >= 0 && py < before.height; };
         if (!inside(left, top) || length == 0) {
-            require(error == 5, "expected 5, got " + std::to_string(error) + ", " + what);
+            require(error == 5, [&] { return "expected 5, got " + std::to_string(error) + ", " + what; });
             continue;
         }
         if (length < 2 || w < 1 || h < 1) {
             // No size to draw: refused, or nothing drawn.
             require(error == 5 || (error == 0 && before.planes == after.planes),
-                    "a block without a size drew or gave " + std::to_string(error) + ", " + what);
+                    [&] { return "a block without a size drew or gave " + std::to_string(error) + ", " + what; });
             continue;
         }
         if (!inside(left + w - 1, top + h - 1)) {
-            require(error == 5, "a block past the edge must give 5, got " + std::to_string(error) + ", " + what);
+            require(error == 5,
+                    [&] { return "a block past the edge must give 5, got " + std::to_string(error) + ", " + what; });
             continue;
         }
         if (length < needed) {
             // Too few integers for its size: refused, or drawn within its rectangle only.
             require(error == 5 || (error == 0 && sameOutside(before, after, left, top, w, h)),
-                    "a short block gave " + std::to_string(error) + " or drew outside, " + what);
+                    [&] { return "a short block gave " + std::to_string(error) + " or drew outside, " + what; });
             continue;
         }
-        require(error == 0, "a block that fits gave error " + std::to_string(error) + ", " + what);
+        require(error == 0, [&] { return "a block that fits gave error " + std::to_string(error) + ", " + what; });
         require(drawn(before, left, top, block.values, action).planes == after.planes,
-                "pixels differ from the model, " + what);
+                [&] { return "pixels differ from the model, " + what; });
     }
 }
 

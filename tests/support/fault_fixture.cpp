@@ -1,5 +1,6 @@
 #include "tests/support/fault_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -7,9 +8,9 @@ namespace testsupport {
 
 const std::vector<PictureSpec>& pictureSpecs() {
     static const std::vector<PictureSpec> specs = {
-        {"mauer", 40, 40, 7, 501},      {"item", 20, 20, 15, 501},      {"boden", 40, 40, 8, 501},
-        {"weser", 40, 40, 14, 501},     {"kiste", 40, 40, 6, 501},      {"abstp", 40, 40, 4, 501},
-        {"logx", 320, 200, 1, 17501},   {"menu", 320, 200, 2, 17501},   {"winner", 320, 200, 3, 17501},
+        {"mauer", 40, 40, 7, 501},    {"item", 20, 20, 15, 501},    {"boden", 40, 40, 8, 501},
+        {"weser", 40, 40, 14, 501},   {"kiste", 40, 40, 6, 501},    {"abstp", 40, 40, 4, 501},
+        {"logx", 320, 200, 1, 17501}, {"menu", 320, 200, 2, 17501}, {"winner", 320, 200, 3, 17501},
         {"bar", 560, 40, 5, 6001},
     };
     return specs;
@@ -27,8 +28,7 @@ std::vector<int16_t> solidBlock(int width, int height, int colour) {
     }
     if (bytes.size() % 2) bytes.push_back(0);
     std::vector<int16_t> values;
-    for (size_t i = 0; i < bytes.size(); i += 2)
-        values.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
+    for (size_t i = 0; i < bytes.size(); i += 2) values.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
     return values;
 }
 
@@ -118,8 +118,7 @@ void writeGameData(const std::filesystem::path& dir, const GameDataOptions& opti
     writeBytes(dir / "levnum", settingText(options.levelCount) + "\r\n" + settingText(options.soundOn) + "\r\n");
     std::vector<std::vector<long>> levels = options.levels;
     if (levels.empty()) levels = {corridorLevel(), corridorLevel(), corridorLevel()};
-    for (size_t i = 0; i < levels.size(); ++i)
-        writeBytes(dir / ("l" + std::to_string(i + 1)), numericText(levels[i]));
+    for (size_t i = 0; i < levels.size(); ++i) writeBytes(dir / ("l" + std::to_string(i + 1)), numericText(levels[i]));
 }
 
 }  // namespace testsupport
