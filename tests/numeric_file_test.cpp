@@ -527,6 +527,11 @@ TEST(NumericFileRead, DeviceErrorWhileReading) {
 TEST(NumericFileOpen, TooManyOpenFiles) {
     TempDir dir;
     dir.write("weser", "7");
+    // Raise one error while descriptors are still free: the sanitizers'
+    // dynamic type check of an exception object needs a descriptor the first
+    // time it meets a type, and none is left once the limit is reached.
+    NumericFiles files(dir.path());
+    EXPECT_EQ(errorOf([&] { files.openInput("fehlt", 2); }), media::kFileNotFound);
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     rlimit low = old;
@@ -536,7 +541,6 @@ TEST(NumericFileOpen, TooManyOpenFiles) {
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
     int openError = errno;
 
-    NumericFiles files(dir.path());
     int error = errorOf([&] { files.openInput("weser", 1); });
     for (int fd : held) ::close(fd);
     setrlimit(RLIMIT_NOFILE, &old);
