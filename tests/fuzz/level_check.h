@@ -165,7 +165,8 @@ inline int checkLevel(const uint8_t* data, size_t size) {
     } catch (const media::ServiceError& e) {
         error = e.number;
     }
-    const int expected = file.count < 112 ? 62 : (file.outOfRange ? 6 : 0);
+    // Numbers are stored as they are read: a bad one before the end fails first.
+    const int expected = file.outOfRange ? 6 : (file.count < 112 ? 62 : 0);
     require(error == expected,
             [&] { return "the level start gave " + std::to_string(error) + ", expected " + std::to_string(expected); });
     if (error != 0) return error;
