@@ -3,6 +3,8 @@
 // which the fuzz target turns into a crash (a finding) and the regression
 // test into a test failure.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +57,27 @@ private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;
+};
+
+// A directory of a check's own for the files it writes, made on first use
+// and removed with everything in it when the process ends.
+class ScratchDir {
+public:
+    explicit ScratchDir(const char* prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
 };
 
 // Every file of a corpus directory, for replaying findings in the tests.

@@ -26,12 +26,8 @@ namespace fuzzcheck {
 namespace levels {
 
 inline const std::filesystem::path& scratchDir() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qr-fuzz-level-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
+    static const ScratchDir dir("qr-fuzz-level-");
+    return dir.path();
 }
 
 // A tile code: mostly the five known ones, now and then any other value.

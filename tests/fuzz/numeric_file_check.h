@@ -19,14 +19,9 @@ namespace fuzzcheck {
 
 namespace numeric {
 
-// A directory of our own for the files, made once per process.
 inline const std::filesystem::path& scratchDir() {
-    static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qr-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
+    static const ScratchDir dir("qr-fuzz-numbers-");
+    return dir.path();
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
