@@ -1,6 +1,8 @@
 #include "media/host/sdl_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -64,6 +66,7 @@ private:
     };
 
     void openSound();
+    std::string openAudioDevice();
     void useClockTicks(const std::string& reason);
     static void SDLCALL audioCallback(void* self, Uint8* stream, int length);
     void deliverTick();
@@ -182,31 +185,67 @@ bool startVideo(std::string& error) {
 
 // --- sound -----------------------------------------------------------------
 
+namespace {
+
+// The sound libraries beneath SDL (ALSA above all) print their own
+// diagnostics to standard error when a machine has no sound device. The game
+// says what happened in one line of its own, so their output is held back
+// while the device is opened.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
 void SdlHost::openSound() {
     std::string reason;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        reason = SDL_GetError();
-    } else if (const char* driver = SDL_GetCurrentAudioDriver();
-               driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
-        // These drivers are not paced by any real device, so their sample
-        // count is no clock.
-        reason = std::string("the ") + driver + " audio driver does not keep time";
-    } else {
-        SDL_AudioSpec want{};
-        want.freq = SpeakerStream::kSampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = kAudioBufferSamples;
-        want.callback = audioCallback;
-        want.userdata = this;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (!audio_) reason = SDL_GetError();
+    {
+        QuietStandardError quiet;
+        reason = openAudioDevice();
     }
     if (audio_) {
         SDL_PauseAudioDevice(audio_, 0);
         return;
     }
     useClockTicks(reason);
+}
+
+// Opens the audio device into audio_; on failure returns why.
+std::string SdlHost::openAudioDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+    if (const char* driver = SDL_GetCurrentAudioDriver();
+        driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
+        // These drivers are not paced by any real device, so their sample
+        // count is no clock.
+        return std::string("the ") + driver + " audio driver does not keep time";
+    }
+    SDL_AudioSpec want{};
+    want.freq = SpeakerStream::kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kAudioBufferSamples;
+    want.callback = audioCallback;
+    want.userdata = this;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    return audio_ ? std::string() : std::string(SDL_GetError());
 }
 
 void SdlHost::useClockTicks(const std::string& reason) {
