@@ -68,8 +68,8 @@ struct DataFile {
 
 std::vector<DataFile> dataFiles() {
     std::vector<DataFile> files;
-    for (const auto& spec : testsupport::pictureSpecs())
-        files.push_back({spec.name, testsupport::pictureNumbers(spec), "32767.5"});  // rounds to 32768
+    for (const auto& picture : testsupport::pictureFiles())
+        files.push_back({picture.name, testsupport::pictureNumbers(picture), "32767.5"});  // rounds to 32768
     files.push_back({"levnum", {3, 0}, "3.5E38"});                                   // beyond the single range
     files.push_back({"l1", testsupport::corridorLevel(), "-32769"});
     return files;

@@ -88,22 +88,22 @@ inline std::optional<level::Direction> direction(const std::string& keyText) {
 }
 
 inline void loadPictures(game::Pictures& p) {
-    for (const testsupport::PictureSpec& spec : testsupport::pictureSpecs()) {
+    for (const testsupport::PictureFile& picture : testsupport::pictureFiles()) {
         media::ImageBlock* block = nullptr;
         for (media::ImageBlock* b :
              {&p.mauer, &p.item, &p.boden, &p.weser, &p.kiste, &p.abstp, &p.logx, &p.menu, &p.winner, &p.bar})
-            if (b->name == spec.name) block = b;
+            if (b->name == picture.name) block = b;
         static std::map<std::string, std::vector<int16_t>> made;
-        auto [it, fresh] = made.try_emplace(spec.name);
-        if (fresh) it->second = testsupport::solidBlock(spec.width, spec.height, spec.colour);
+        auto [it, fresh] = made.try_emplace(picture.name);
+        if (fresh) it->second = testsupport::solidBlock(picture.width, picture.height, picture.colour);
         const std::vector<int16_t>& v = it->second;
         std::copy(v.begin(), v.end(), block->values.begin());
     }
 }
 
 inline int colourOf(const std::string& name) {
-    for (const testsupport::PictureSpec& spec : testsupport::pictureSpecs())
-        if (spec.name == name) return spec.colour;
+    for (const testsupport::PictureFile& picture : testsupport::pictureFiles())
+        if (picture.name == name) return picture.colour;
     return -1;
 }
 

@@ -6,14 +6,14 @@
 
 namespace testsupport {
 
-const std::vector<PictureSpec>& pictureSpecs() {
-    static const std::vector<PictureSpec> specs = {
+const std::vector<PictureFile>& pictureFiles() {
+    static const std::vector<PictureFile> files = {
         {"mauer", 40, 40, 7, 501},    {"item", 20, 20, 15, 501},    {"boden", 40, 40, 8, 501},
         {"weser", 40, 40, 14, 501},   {"kiste", 40, 40, 6, 501},    {"abstp", 40, 40, 4, 501},
         {"logx", 320, 200, 1, 17501}, {"menu", 320, 200, 2, 17501}, {"winner", 320, 200, 3, 17501},
         {"bar", 560, 40, 5, 6001},
     };
-    return specs;
+    return files;
 }
 
 std::vector<int16_t> solidBlock(int width, int height, int colour) {
@@ -32,11 +32,11 @@ std::vector<int16_t> solidBlock(int width, int height, int colour) {
     return values;
 }
 
-std::vector<long> pictureNumbers(const PictureSpec& spec) {
-    const std::vector<int16_t> block = solidBlock(spec.width, spec.height, spec.colour);
-    if (block.size() > spec.numbersRead) throw std::logic_error("picture larger than its file: " + spec.name);
+std::vector<long> pictureNumbers(const PictureFile& picture) {
+    const std::vector<int16_t> block = solidBlock(picture.width, picture.height, picture.colour);
+    if (block.size() > picture.numbersRead) throw std::logic_error("picture larger than its file: " + picture.name);
     std::vector<long> numbers(block.begin(), block.end());
-    numbers.resize(spec.numbersRead, 0);
+    numbers.resize(picture.numbersRead, 0);
     return numbers;
 }
 
@@ -114,7 +114,7 @@ std::string settingText(float value) {
 }  // namespace
 
 void writeGameData(const std::filesystem::path& dir, const GameDataOptions& options) {
-    for (const PictureSpec& spec : pictureSpecs()) writeBytes(dir / spec.name, numericText(pictureNumbers(spec)));
+    for (const PictureFile& picture : pictureFiles()) writeBytes(dir / picture.name, numericText(pictureNumbers(picture)));
     writeBytes(dir / "levnum", settingText(options.levelCount) + "\r\n" + settingText(options.soundOn) + "\r\n");
     std::vector<std::vector<long>> levels = options.levels;
     if (levels.empty()) levels = {corridorLevel(), corridorLevel(), corridorLevel()};

@@ -14,7 +14,7 @@ namespace testsupport {
 
 // One picture file: its name, the block it holds, and how many numbers the
 // game reads from it.
-struct PictureSpec {
+struct PictureFile {
     std::string name;
     int width;
     int height;
@@ -23,14 +23,14 @@ struct PictureSpec {
 };
 
 // The ten pictures in the order the game loads them.
-const std::vector<PictureSpec>& pictureSpecs();
+const std::vector<PictureFile>& pictureFiles();
 
 // The integers of a width x height block filled with one colour (0..15).
 std::vector<int16_t> solidBlock(int width, int height, int colour);
 
 // The numbers of a picture file: its block, padded with zeros to the count
 // the game reads.
-std::vector<long> pictureNumbers(const PictureSpec& spec);
+std::vector<long> pictureNumbers(const PictureFile& picture);
 
 // Numbers as numeric text, one a line, each line ended by CR LF.
 std::string numericText(const std::vector<long>& numbers);
