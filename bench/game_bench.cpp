@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "game/game.h"
-#include "media/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "tools/level/board.h"
 #include "tools/level/solver.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "media/host/headless_host.h"
-#include "media/image_block.h"
-#include "media/screen.h"
+#include "hosts/headless/headless_host.h"
+#include "media/display/image_block.h"
+#include "media/display/screen.h"
 
 namespace {
 

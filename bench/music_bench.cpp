@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "media/host/headless_host.h"
-#include "media/host/wav_writer.h"
-#include "media/music.h"
-#include "media/square_wave.h"
+#include "hosts/headless/headless_host.h"
+#include "tools/export/wav_writer.h"
+#include "media/sound/music.h"
+#include "media/sound/square_wave.h"
 
 namespace {
 

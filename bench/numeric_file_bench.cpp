@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "media/numeric_file.h"
+#include "media/files/numeric_file.h"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "media/framebuffer.h"
-#include "media/host/sdl_audio.h"
-#include "media/host/sdl_host.h"
-#include "media/host/sdl_video.h"
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_video.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/xvfb.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "media/framebuffer.h"
-#include "media/host/host.h"
+#include "media/host.h"
 
 namespace game {
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "media/host/host.h"
-#include "media/image_block.h"
-#include "media/keyboard.h"
-#include "media/music.h"
-#include "media/numeric_file.h"
-#include "media/screen.h"
+#include "media/host.h"
+#include "media/display/image_block.h"
+#include "media/input/keyboard.h"
+#include "media/sound/music.h"
+#include "media/files/numeric_file.h"
+#include "media/display/screen.h"
 
 namespace game {
 

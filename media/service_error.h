@@ -31,7 +31,7 @@ enum ErrorNumber : int {
 struct ServiceError : std::exception {
     int number;
     explicit ServiceError(int n) : number(n) {}
-    const char* what() const noexcept override;
+    const char* what() const noexcept override { return "media service error"; }
 };
 
 // Thrown when a Ctrl+Break request is honoured (at the next key taken or text

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes media/font_data.cpp: the 8x8 and 8x16 code page 437 character sets.
+"""Writes media/display/font_data.cpp: the 8x8 and 8x16 code page 437 character sets.
 
 The glyphs come from the VGA-style Linux console fonts of Debian's
 console-setup-linux package (Uni2-VGA8, Uni2-VGA16 and FullGreek-VGA16, PSF1
@@ -11,7 +11,7 @@ characters are generated, since they are patterns rather than letters.
 The generated file is committed, so a build needs no font package. Run
 again only to regenerate it:
 
-    scripts/make_fonts.py [--fonts /usr/share/consolefonts] [--out media/font_data.cpp]
+    scripts/make_fonts.py [--fonts /usr/share/consolefonts] [--out media/display/font_data.cpp]
 """
 
 import argparse
@@ -170,7 +170,7 @@ HEADER = """\
 
 #include <cstdint>
 
-#include "media/font.h"
+#include "media/display/font.h"
 
 namespace media {{
 namespace {{

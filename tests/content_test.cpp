@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "media/host/headless_host.h"
-#include "media/image_block.h"
-#include "media/numeric_file.h"
-#include "media/screen.h"
+#include "hosts/headless/headless_host.h"
+#include "media/display/image_block.h"
+#include "media/files/numeric_file.h"
+#include "media/display/screen.h"
 #include "media/service_error.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"

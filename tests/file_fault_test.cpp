@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "game/game.h"
-#include "media/host/headless_host.h"
-#include "media/numeric_file.h"
+#include "hosts/headless/headless_host.h"
+#include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tests/support/fault_fixture.h"
 #include "tests/support/process.h"

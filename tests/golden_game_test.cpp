@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "media/host/png_io.h"
+#include "tools/export/png_io.h"
 #include "tests/support/process.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "media/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 #include <gtest/gtest.h>
 

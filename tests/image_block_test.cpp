@@ -10,9 +10,9 @@
 
 #include "tests/support/error_of.h"
 #include "media/framebuffer.h"
-#include "media/host/headless_host.h"
-#include "media/image_block.h"
-#include "media/screen.h"
+#include "hosts/headless/headless_host.h"
+#include "media/display/image_block.h"
+#include "media/display/screen.h"
 #include "media/service_error.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "media/keyboard.h"
+#include "media/input/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "tests/support/error_of.h"
-#include "media/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "media/service_error.h"
 
 namespace {

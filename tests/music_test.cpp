@@ -1,4 +1,4 @@
-#include "media/music.h"
+#include "media/sound/music.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "media/host/headless_host.h"
-#include "media/keyboard.h"
+#include "hosts/headless/headless_host.h"
+#include "media/input/keyboard.h"
 #include "media/service_error.h"
 
 namespace {

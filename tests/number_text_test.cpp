@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "media/screen.h"
+#include "media/display/screen.h"
 #include "media/service_error.h"
 
 namespace {

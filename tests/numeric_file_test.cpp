@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "tests/support/error_of.h"
-#include "media/numeric_errno.h"
-#include "media/numeric_file.h"
+#include "media/files/numeric_errno.h"
+#include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "tests/support/error_of.h"
-#include "media/font.h"
-#include "media/host/headless_host.h"
-#include "media/image_block.h"
-#include "media/palette.h"
-#include "media/render.h"
-#include "media/screen.h"
+#include "media/display/font.h"
+#include "hosts/headless/headless_host.h"
+#include "media/display/image_block.h"
+#include "media/display/palette.h"
+#include "media/display/render.h"
+#include "media/display/screen.h"
 #include "media/service_error.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "game/game.h"
-#include "media/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "tests/support/fault_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "media/square_wave.h"
+#include "media/sound/square_wave.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <numbers>
 #include <vector>
 
-#include "media/host/host.h"
-#include "media/host/wav_writer.h"
+#include "media/host.h"
+#include "tools/export/wav_writer.h"
 
 namespace {
 

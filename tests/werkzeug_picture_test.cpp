@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "media/host/png_io.h"
-#include "media/palette.h"
+#include "tools/export/png_io.h"
+#include "media/display/palette.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 

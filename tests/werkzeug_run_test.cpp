@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "media/host/png_io.h"
+#include "tools/export/png_io.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/process.h"
 #include "tools/werkzeug/run_script.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "media/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "media/service_error.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fault_fixture.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "media/host/headless_host.h"
-#include "media/music.h"
-#include "media/music_parser.h"
+#include "hosts/headless/headless_host.h"
+#include "media/sound/music.h"
+#include "media/sound/music_parser.h"
 #include "media/service_error.h"
 #include "tests/fuzz/fuzz_check.h"
 

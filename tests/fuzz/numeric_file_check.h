@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "media/numeric_file.h"
+#include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "media/host/headless_host.h"
-#include "media/image_block.h"
-#include "media/screen.h"
+#include "hosts/headless/headless_host.h"
+#include "media/display/image_block.h"
+#include "media/display/screen.h"
 #include "media/service_error.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "media/framebuffer.h"
-#include "media/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {

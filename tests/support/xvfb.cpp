@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "media/host/png_io.h"
+#include "tools/export/png_io.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;

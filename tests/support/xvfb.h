@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "media/render.h"
+#include "media/display/render.h"
 #include "tests/support/process.h"
 
 namespace testsupport {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "media/numeric_file.h"
+#include "media/files/numeric_file.h"
 
 namespace level {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "media/host/headless_host.h"
-#include "media/host/wav_writer.h"
-#include "media/music.h"
+#include "hosts/headless/headless_host.h"
+#include "tools/export/wav_writer.h"
+#include "media/sound/music.h"
 #include "media/service_error.h"
 #include "tools/werkzeug/command.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "media/numeric_file.h"
-#include "media/screen.h"
+#include "media/files/numeric_file.h"
+#include "media/display/screen.h"
 #include "media/service_error.h"
 #include "tools/werkzeug/command.h"
 

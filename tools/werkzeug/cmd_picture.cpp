@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "media/host/png_io.h"
-#include "media/image_block.h"
-#include "media/numeric_file.h"
-#include "media/palette.h"
-#include "media/render.h"
+#include "tools/export/png_io.h"
+#include "media/display/image_block.h"
+#include "media/files/numeric_file.h"
+#include "media/display/palette.h"
+#include "media/display/render.h"
 #include "media/service_error.h"
 #include "tools/werkzeug/command.h"
 

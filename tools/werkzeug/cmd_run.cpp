@@ -7,10 +7,10 @@
 #include <string>
 
 #include "game/game.h"
-#include "media/host/headless_host.h"
-#include "media/host/png_io.h"
-#include "media/host/wav_writer.h"
-#include "media/render.h"
+#include "hosts/headless/headless_host.h"
+#include "tools/export/png_io.h"
+#include "tools/export/wav_writer.h"
+#include "media/display/render.h"
 #include "tools/werkzeug/command.h"
 #include "tools/werkzeug/run_script.h"
 

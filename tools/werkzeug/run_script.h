@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "media/host/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 namespace werkzeug {
 

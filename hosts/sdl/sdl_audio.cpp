@@ -1,0 +1,31 @@
+#include "hosts/sdl/sdl_audio.h"
+
+#include <algorithm>
+
+namespace media {
+
+SpeakerStream::SpeakerStream() : wave_(kSampleRate) {}
+
+size_t SpeakerStream::samplesToNextTick() const {
+    const uint64_t missing = kTickThreshold - accumulator_;
+    return static_cast<size_t>((missing + kPitHz - 1) / kPitHz);
+}
+
+void SpeakerStream::fill(int16_t* out, size_t count, SoundTickHandler* handler) {
+    while (count > 0) {
+        const size_t untilTick = samplesToNextTick();
+        const size_t n = std::min(count, untilTick);
+        wave_.render(out, n);
+        out += n;
+        count -= n;
+        samples_ += n;
+        accumulator_ += n * kPitHz;
+        if (accumulator_ >= kTickThreshold) {
+            accumulator_ -= kTickThreshold;
+            ++ticks_;
+            if (handler) handler->onSoundTick();
+        }
+    }
+}
+
+}  // namespace media

@@ -1,0 +1,505 @@
+#include "hosts/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "hosts/sdl/sdl_audio.h"
+#include "hosts/sdl/sdl_clock_ticks.h"
+#include "hosts/sdl/sdl_keymap.h"
+#include "hosts/sdl/sdl_video.h"
+
+namespace media {
+
+namespace {
+
+// A poll that finds no key sleeps this long in the event wait unless
+// something comes; a key wakes it at once.
+constexpr int kIdleMilliseconds = 10;
+// Waits are cut into pieces no longer than this, so that a signal is
+// noticed promptly whatever the event wait does with it.
+constexpr uint64_t kLongestWaitMilliseconds = 50;
+constexpr int kAudioBufferSamples = 512;
+
+volatile std::sig_atomic_t gSignal = 0;
+
+extern "C" void onTerminatingSignal(int signal) { gSignal = signal; }
+
+bool startVideo(std::string& error);
+
+class SdlHost final : public Host {
+public:
+    SdlHost() = default;
+    ~SdlHost() override;
+
+    bool open(std::string& error);
+
+    bool keyWaiting() override;
+    Keystroke takeKey() override;
+    bool breakRequested() override { return breakFlag_; }
+    void clearBreakRequest() override { breakFlag_ = false; }
+    uint64_t now() override;
+    void idle() override;
+    void wait(uint64_t deadline) override;
+    void setSoundTickHandler(SoundTickHandler* handler) override;
+    void startSoundTicks() override;
+    void stopSoundTicks() override;
+    void setTone(uint16_t divisor) override { speaker_.setTone(divisor); }
+    void lockSound() override { soundMutex_.lock(); }
+    void unlockSound() override;
+    void framebufferChanged(const Framebuffer& fb) override;
+
+private:
+    // Forwards the stream's ticks to the handler while the tick source runs.
+    struct TickGate : SoundTickHandler {
+        SdlHost* host;
+        void onSoundTick() override { host->deliverTick(); }
+    };
+
+    void openSound();
+    std::string openAudioDevice();
+    void useClockTicks(const std::string& reason);
+    static void SDLCALL audioCallback(void* self, Uint8* stream, int length);
+    void deliverTick();
+    void wakeWaiter();
+
+    void pumpEvents(int timeoutMilliseconds);
+    void handle(const SDL_Event& event);
+    void handleKeyDown(const SDL_KeyboardEvent& key);
+    void handleText(const char* text);
+    void push(Keystroke key);
+    void checkShutdown();
+
+    bool framebufferDirty() const;
+    void presentIfDue();
+    void present();
+    int millisecondsUntilPresentDue();
+
+    bool sdlStarted_ = false;
+    uint64_t startCounter_ = 0;
+    uint64_t counterHz_ = 1;
+    std::unique_ptr<SdlVideo> video_;
+    uint64_t refreshClocks_ = kPitHz / 60;
+
+    std::deque<Keystroke> buffer_;
+    bool breakFlag_ = false;
+    bool acceptText_ = true;  // text input now is a character to keep
+    uint8_t textScan_ = 0;    // the scan code of the key that types it
+    int shutdownCode_ = -1;
+
+    const Framebuffer* framebuffer_ = nullptr;
+    const Framebuffer* shown_ = nullptr;
+    uint64_t shownVersion_ = 0;
+    uint64_t lastPresent_ = 0;
+
+    std::recursive_mutex soundMutex_;
+    SoundTickHandler* handler_ = nullptr;
+    std::atomic<bool> ticking_{false};
+    std::atomic<uint64_t> ticksDelivered_{0};
+    uint64_t ticksSeen_ = 0;  // what the game thread last looked at
+    std::atomic<bool> waiterWants_{false};
+    uint32_t wakeEvent_ = 0;
+    TickGate gate_;
+    SpeakerStream speaker_;
+    SDL_AudioDeviceID audio_ = 0;
+    std::unique_ptr<ClockTickSource> clockTicks_;
+
+    struct sigaction oldInterrupt_ {};
+    struct sigaction oldTerminate_ {};
+};
+
+SdlHost::~SdlHost() {
+    clockTicks_.reset();
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    video_.reset();
+    if (sdlStarted_) SDL_Quit();
+    sigaction(SIGINT, &oldInterrupt_, nullptr);
+    sigaction(SIGTERM, &oldTerminate_, nullptr);
+}
+
+bool SdlHost::open(std::string& error) {
+    struct sigaction action {};
+    action.sa_handler = onTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInterrupt_);
+    sigaction(SIGTERM, &action, &oldTerminate_);
+
+    if (!startVideo(error)) return false;
+    sdlStarted_ = true;
+    startCounter_ = SDL_GetPerformanceCounter();
+    counterHz_ = SDL_GetPerformanceFrequency();
+    video_ = std::make_unique<SdlVideo>();
+    if (!video_->open(error)) return false;
+    refreshClocks_ = video_->refreshClocks();
+    wakeEvent_ = SDL_RegisterEvents(1);
+    gate_.host = this;
+    openSound();
+    return true;
+}
+
+// SDL would fall back to drivers that show nothing (offscreen, dummy) when
+// no display is reachable; only a real display will do, unless the user
+// names a driver.
+void setHints() {
+    // SIGINT and SIGTERM are ours: they end the run with their own exit codes.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, SdlVideo::kTitle);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, SdlVideo::kTitle);
+}
+
+bool startVideo(std::string& error) {
+    setHints();
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        error = std::string("cannot open a window with the video driver '") + chosen + "' (" + SDL_GetError() + ")";
+        return false;
+    }
+    std::string tried;
+    const struct {
+        const char* driver;
+        const char* variable;
+    } displays[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    for (const auto& d : displays) {
+        const char* where = SDL_getenv(d.variable);
+        if (!where || !*where) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.driver);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        tried += std::string(tried.empty() ? "" : "; ") + d.driver + " at " + where + ": " + SDL_GetError();
+        SDL_Quit();  // which forgets the hints
+        setHints();
+    }
+    error = tried.empty() ? "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+                          : "no display to open the window on (" + tried + ")";
+    return false;
+}
+
+// --- sound -----------------------------------------------------------------
+
+namespace {
+
+// The sound libraries beneath SDL (ALSA above all) print their own
+// diagnostics to standard error when a machine has no sound device. The game
+// says what happened in one line of its own, so their output is held back
+// while the device is opened.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
+void SdlHost::openSound() {
+    std::string reason;
+    {
+        QuietStandardError quiet;
+        reason = openAudioDevice();
+    }
+    if (audio_) {
+        SDL_PauseAudioDevice(audio_, 0);
+        return;
+    }
+    useClockTicks(reason);
+}
+
+// Opens the audio device into audio_; on failure returns why.
+std::string SdlHost::openAudioDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
+    if (const char* driver = SDL_GetCurrentAudioDriver();
+        driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
+        // These drivers are not paced by any real device, so their sample
+        // count is no clock.
+        return std::string("the ") + driver + " audio driver does not keep time";
+    }
+    SDL_AudioSpec want{};
+    want.freq = SpeakerStream::kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kAudioBufferSamples;
+    want.callback = audioCallback;
+    want.userdata = this;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    return audio_ ? std::string() : std::string(SDL_GetError());
+}
+
+void SdlHost::useClockTicks(const std::string& reason) {
+    std::fprintf(stderr, "spiel: no sound (%s); the game runs silently\n", reason.c_str());
+    clockTicks_ = std::make_unique<ClockTickSource>([this] { return now(); }, [this] { deliverTick(); });
+    if (ticking_) clockTicks_->start();
+}
+
+void SDLCALL SdlHost::audioCallback(void* self, Uint8* stream, int length) {
+    auto* host = static_cast<SdlHost*>(self);
+    const uint64_t before = host->ticksDelivered_;
+    {
+        std::lock_guard lock(host->soundMutex_);
+        host->speaker_.fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / sizeof(int16_t),
+                            &host->gate_);
+    }
+    if (host->ticksDelivered_ != before) host->wakeWaiter();
+}
+
+// Runs on the tick source's thread.
+void SdlHost::deliverTick() {
+    {
+        std::lock_guard lock(soundMutex_);
+        if (!ticking_ || !handler_) return;
+        handler_->onSoundTick();
+        ++ticksDelivered_;
+    }
+    // The audio callback wakes once per buffer; the clock source per tick.
+    if (clockTicks_) wakeWaiter();
+}
+
+void SdlHost::wakeWaiter() {
+    if (!waiterWants_.exchange(false)) return;
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+}
+
+void SdlHost::setSoundTickHandler(SoundTickHandler* handler) {
+    std::lock_guard lock(soundMutex_);
+    handler_ = handler;
+}
+
+void SdlHost::startSoundTicks() {
+    ticking_ = true;
+    if (clockTicks_) clockTicks_->start();
+}
+
+void SdlHost::stopSoundTicks() {
+    ticking_ = false;
+    if (clockTicks_) clockTicks_->stop();
+}
+
+void SdlHost::unlockSound() {
+    // The game looked at the sound state under the lock: a later wait need
+    // only return for ticks after this point.
+    ticksSeen_ = ticksDelivered_;
+    soundMutex_.unlock();
+}
+
+// --- time ------------------------------------------------------------------
+
+uint64_t SdlHost::now() {
+    const uint64_t elapsed = SDL_GetPerformanceCounter() - startCounter_;
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * kPitHz / counterHz_);
+}
+
+void SdlHost::idle() {
+    checkShutdown();
+    presentIfDue();
+    pumpEvents(std::min(kIdleMilliseconds, millisecondsUntilPresentDue()));
+    checkShutdown();
+}
+
+void SdlHost::wait(uint64_t deadline) {
+    checkShutdown();
+    presentIfDue();
+    const uint64_t clock = now();
+    if (clock >= deadline || ticksDelivered_ != ticksSeen_) {
+        // Something the caller has not seen yet: a tick since it last looked.
+        ticksSeen_ = ticksDelivered_;
+        pumpEvents(0);
+        checkShutdown();
+        return;
+    }
+    const uint64_t left = deadline - clock;
+    const uint64_t milliseconds =
+        left >= kLongestWaitMilliseconds * kPitHz / 1000 ? kLongestWaitMilliseconds : (left * 1000 + kPitHz - 1) / kPitHz;
+    waiterWants_ = true;
+    // A tick between the check above and the flag would wake nobody.
+    if (ticksDelivered_ != ticksSeen_) {
+        waiterWants_ = false;
+    } else {
+        pumpEvents(std::min(static_cast<int>(milliseconds), millisecondsUntilPresentDue()));
+        waiterWants_ = false;
+    }
+    ticksSeen_ = ticksDelivered_;
+    checkShutdown();
+}
+
+// --- keyboard and events -----------------------------------------------------
+
+bool SdlHost::keyWaiting() {
+    checkShutdown();
+    pumpEvents(0);
+    presentIfDue();
+    checkShutdown();
+    return !buffer_.empty();
+}
+
+Keystroke SdlHost::takeKey() {
+    if (buffer_.empty()) return {0, 0};
+    const Keystroke key = buffer_.front();
+    buffer_.pop_front();
+    return key;
+}
+
+void SdlHost::push(Keystroke key) {
+    // A keystroke typed into a full buffer is lost, as on the PC.
+    if (buffer_.size() < kKeyBufferSize) buffer_.push_back(key);
+}
+
+void SdlHost::pumpEvents(int timeoutMilliseconds) {
+    SDL_Event event;
+    if (timeoutMilliseconds > 0 && SDL_WaitEventTimeout(&event, timeoutMilliseconds)) handle(event);
+    while (SDL_PollEvent(&event)) handle(event);
+}
+
+void SdlHost::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            if (shutdownCode_ < 0) shutdownCode_ = kWindowClosedExitCode;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    if (shutdownCode_ < 0) shutdownCode_ = kWindowClosedExitCode;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    video_->redraw();
+                    break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    refreshClocks_ = video_->refreshClocks();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            video_->redraw();
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            shown_ = nullptr;  // the picture is gone with the textures
+            break;
+        case SDL_KEYDOWN:
+            handleKeyDown(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            handleText(event.text.text);
+            break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (audio_ && !event.adevice.iscapture && event.adevice.which == audio_) {
+                SDL_CloseAudioDevice(audio_);
+                audio_ = 0;
+                useClockTicks("the audio device went away");
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode scancode = key.keysym.scancode;
+    if (sdlkeys::isModifierKey(scancode)) return;
+    const uint16_t mod = key.keysym.mod;
+    const bool plainF11 = scancode == SDL_SCANCODE_F11 && !(mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT));
+    const bool altEnter = (mod & KMOD_ALT) && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER);
+    if (plainF11 || altEnter) {
+        // The window's own keys: they never reach the game.
+        acceptText_ = false;
+        if (!key.repeat) video_->toggleFullscreen();
+        return;
+    }
+    const sdlkeys::KeyResult result = sdlkeys::translateKey(scancode, key.keysym.sym, mod);
+    // With Alt or Ctrl held, the text that may follow is this key again;
+    // after other keys it comes from an input method, with no key of its own.
+    const bool text = result.kind == sdlkeys::KeyResult::Kind::Text;
+    acceptText_ = text || !(mod & (KMOD_LALT | KMOD_CTRL));
+    textScan_ = text ? result.stroke.scan : 0;
+    switch (result.kind) {
+        case sdlkeys::KeyResult::Kind::Stroke: push(result.stroke); break;
+        case sdlkeys::KeyResult::Kind::Break: breakFlag_ = true; break;
+        case sdlkeys::KeyResult::Kind::Text:
+        case sdlkeys::KeyResult::Kind::None: break;
+    }
+}
+
+void SdlHost::handleText(const char* text) {
+    if (!acceptText_) return;
+    for (char c : sdlkeys::utf8ToCp437(text)) {
+        push({static_cast<uint8_t>(c), textScan_});
+    }
+    textScan_ = 0;
+}
+
+void SdlHost::checkShutdown() {
+    if (gSignal != 0 && shutdownCode_ < 0) {
+        shutdownCode_ = gSignal == SIGINT ? kInterruptExitCode : kTerminateExitCode;
+    }
+    if (shutdownCode_ >= 0) throw HostShutdown{shutdownCode_};
+}
+
+// --- display -----------------------------------------------------------------
+
+void SdlHost::framebufferChanged(const Framebuffer& fb) {
+    framebuffer_ = &fb;
+    // While a long drawing runs it is shown once per refresh, as it goes.
+    // A close or a signal seen here ends the run at the next poll or wait:
+    // drawing code (a constructor, say) need not expect the shutdown.
+    if (millisecondsUntilPresentDue() == 0) {
+        present();
+        pumpEvents(0);
+    }
+}
+
+bool SdlHost::framebufferDirty() const {
+    return framebuffer_ && (framebuffer_ != shown_ || framebuffer_->version != shownVersion_);
+}
+
+int SdlHost::millisecondsUntilPresentDue() {
+    if (!framebufferDirty()) return INT32_MAX;
+    const uint64_t since = now() - lastPresent_;
+    if (shown_ == nullptr || since >= refreshClocks_) return 0;
+    return static_cast<int>(((refreshClocks_ - since) * 1000 + kPitHz - 1) / kPitHz);
+}
+
+void SdlHost::presentIfDue() {
+    if (millisecondsUntilPresentDue() == 0) present();
+}
+
+void SdlHost::present() {
+    video_->present(*framebuffer_);
+    shown_ = framebuffer_;
+    shownVersion_ = framebuffer_->version;
+    lastPresent_ = now();
+}
+
+}  // namespace
+
+std::unique_ptr<Host> createSdlHost(std::string& error) {
+    auto host = std::make_unique<SdlHost>();
+    if (!host->open(error)) return nullptr;
+    return host;
+}
+
+}  // namespace media

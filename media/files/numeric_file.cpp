@@ -1,0 +1,207 @@
+#include "media/files/numeric_file.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <sys/types.h>
+
+#include "media/files/numeric_errno.h"
+#include "media/files/numeric_field.h"
+#include "media/files/numeric_lookup.h"
+#include "media/service_error.h"
+
+namespace media {
+
+namespace {
+
+// 128 bytes of read-ahead would give the same results; 4096 asks the system
+// for data far less often.
+constexpr size_t kReadAhead = 4096;
+constexpr size_t kNameLimit = 255;  // longer names are cut
+
+constexpr int kCtrlZ = 0x1A;
+constexpr int kEndOfFile = -1;
+
+enum class FileMode { Input };
+
+}  // namespace
+
+struct OpenFile {
+    FileNumber number = 0;
+    int handle = -1;
+    FileMode mode = FileMode::Input;
+    std::array<unsigned char, kReadAhead> buffer;
+    size_t count = 0;     // bytes valid in buffer
+    size_t position = 0;  // next unread byte in buffer
+    off_t filePosition = 0;  // offset in the file of buffer[0]
+
+    ~OpenFile() {
+        if (handle >= 0) ::close(handle);
+    }
+
+    // Reads the next block; false at the end of the file.
+    bool refill() {
+        filePosition += static_cast<off_t>(count);
+        count = position = 0;
+        ssize_t got;
+        do got = ::read(handle, buffer.data(), buffer.size());
+        while (got < 0 && errno == EINTR);
+        if (got < 0) throw ServiceError(errorNumberForErrno(errno));
+        count = static_cast<size_t>(got);
+        return got > 0;
+    }
+
+    // The next byte without taking it, or kEndOfFile.
+    int peek() {
+        if (position < count) return buffer[position];
+        return refill() ? buffer[position] : kEndOfFile;
+    }
+
+    void take() { ++position; }
+};
+
+namespace {
+
+enum ByteRole : unsigned char { kStore, kDrop, kEnd };
+
+constexpr std::array<ByteRole, 256> makeRoles() {
+    std::array<ByteRole, 256> roles{};
+    for (int c : {int{','}, int{' '}, int{'\r'}, kCtrlZ}) roles[static_cast<size_t>(c)] = kEnd;
+    for (int c : {int{'\t'}, int{'\n'}}) roles[static_cast<size_t>(c)] = kDrop;  // neither kept nor a separator
+    return roles;
+}
+constexpr auto kRoles = makeRoles();
+
+// Collects one field up to its separator. The caller has checked that the
+// field starts before the end of the file and not at a Ctrl-Z.
+size_t collectField(OpenFile& f, char (&field)[kFieldLimit]) {
+    size_t length = 0;
+    // Scans the buffer with local indices: stores into field would otherwise
+    // make the compiler reload the record's fields for every byte.
+    for (bool ended = false; !ended;) {
+        if (f.position == f.count && !f.refill()) break;  // the end of the file ends the field
+        const unsigned char* bytes = f.buffer.data();
+        size_t position = f.position;
+        const size_t count = f.count;
+        while (position < count) {
+            unsigned char c = bytes[position];
+            ByteRole role = kRoles[c];
+            if (role == kEnd) {
+                ended = true;
+                break;
+            }
+            ++position;
+            if (role == kDrop) continue;
+            field[length++] = static_cast<char>(c);
+            if (length == kFieldLimit) {  // the next byte counts as the separator
+                ended = true;
+                break;
+            }
+        }
+        f.position = position;
+    }
+    return length;
+}
+
+// After a field: passes over spaces, tabs and line feeds, then takes one
+// comma, or one carriage return with the line feed after it.
+void skipSeparator(OpenFile& f) {
+    int c = f.peek();
+    while (c == ' ' || c == '\t' || c == '\n') {
+        f.take();
+        c = f.peek();
+    }
+    if (c == ',') {
+        f.take();
+    } else if (c == '\r') {
+        f.take();
+        if (f.peek() == '\n') f.take();
+    }
+}
+
+// The common case, a whole number of at most 18 digits whose separator is
+// already in the buffer, read straight from the buffer together with that
+// separator. It gives the value the general path would; for anything else it
+// takes nothing and returns false.
+bool plainInteger(OpenFile& f, long double& value) {
+    const unsigned char* p = f.buffer.data() + f.position;
+    const unsigned char* const end = f.buffer.data() + f.count;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const unsigned char* const digits = p;
+    int64_t magnitude = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - digits < 18) magnitude = magnitude * 10 + (*p++ - '0');
+    if (p == digits || p == end || kRoles[*p] != kEnd) return false;
+    value = static_cast<long double>(negative ? -magnitude : magnitude);  // zero without a sign
+    if (*p == '\r' && p + 1 < end && p[1] == '\n') {
+        f.position = static_cast<size_t>(p + 2 - f.buffer.data());
+    } else {
+        f.position = static_cast<size_t>(p - f.buffer.data());
+        skipSeparator(f);
+    }
+    return true;
+}
+
+}  // namespace
+
+NumericFiles::NumericFiles(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+NumericFiles::~NumericFiles() = default;
+
+void NumericFiles::openInput(std::string_view name, FileNumber number) {
+    std::string upper = upperCased(name.substr(0, kNameLimit));
+    if (upper.empty() || upper.find_first_of("*?") != std::string::npos) throw ServiceError(kBadFileName);
+    if (open_.count(number) != 0) throw ServiceError(kFileAlreadyOpen);
+
+    std::unique_ptr<OpenFile> file;
+    try {
+        file = std::make_unique<OpenFile>();
+    } catch (const std::bad_alloc&) {
+        throw ServiceError(kOutOfMemory);
+    }
+    file->number = number;
+    file->handle = openNoCase(dir_, upper);
+    file->refill();  // on failure the record and its handle go away with it
+    try {
+        open_.emplace(number, std::move(file));
+    } catch (const std::bad_alloc&) {
+        throw ServiceError(kOutOfMemory);
+    }
+}
+
+long double NumericFiles::inputNumber(FileNumber number) {
+    auto it = open_.find(number);
+    if (it == open_.end()) throw ServiceError(kBadFileNumber);
+    OpenFile& f = *it->second;
+    if (f.mode != FileMode::Input) throw ServiceError(kBadFileMode);
+
+    int c = f.peek();
+    while (c == ' ') {
+        f.take();
+        c = f.peek();
+    }
+    if (c == kEndOfFile || c == kCtrlZ) throw ServiceError(kInputPastEnd);
+
+    long double value;
+    if (plainInteger(f, value)) return value;
+    char field[kFieldLimit];
+    size_t length = collectField(f, field);
+    skipSeparator(f);
+    return fieldValue(std::string_view(field, length));
+}
+
+void NumericFiles::closeFile(FileNumber number) {
+    auto it = open_.find(number);
+    if (it == open_.end()) return;
+    std::unique_ptr<OpenFile> file = std::move(it->second);
+    open_.erase(it);
+    int handle = file->handle;
+    file->handle = -1;
+    // After EINTR the descriptor is gone all the same on this system.
+    if (::close(handle) != 0 && errno != EINTR) throw ServiceError(errorNumberForErrno(errno));
+}
+
+}  // namespace media

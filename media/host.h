@@ -1,0 +1,102 @@
+#pragma once
+// The one narrow interface through which the media services reach the
+// platform: keyboard buffer, clock, speaker, display. The game never sees it.
+// Time is counted in PIT clocks (media/pit_clock.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "media/pit_clock.h"
+
+namespace media {
+
+// The BIOS keyboard buffer holds 15 keystrokes; one typed into a full buffer
+// is dropped.
+inline constexpr size_t kKeyBufferSize = 15;
+
+// One keystroke as the PC BIOS keyboard service gives it.
+struct Keystroke {
+    uint8_t character;  // 0 for keys without a character code
+    uint8_t scan;
+};
+
+struct Framebuffer;
+
+// Thrown by a host from any of its calls when the program must end at once:
+// the window was closed, a signal came, or a headless run hit its time limit.
+// The game lets it pass to its end, where the sound is switched off.
+struct HostShutdown {
+    int exitCode;
+};
+
+// Receives the sound ticks while the host's tick source runs. On a host with
+// an audio thread the call comes from that thread with the sound lock held.
+class SoundTickHandler {
+public:
+    virtual void onSoundTick() = 0;
+
+protected:
+    ~SoundTickHandler() = default;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Keyboard: the BIOS-style buffer (15 keystrokes; one typed into a full
+    // buffer is dropped). keyWaiting() takes in pending input and never blocks.
+    virtual bool keyWaiting() = 0;
+    virtual Keystroke takeKey() = 0;  // only when keyWaiting()
+    virtual bool breakRequested() = 0;
+    virtual void clearBreakRequest() = 0;
+
+    // The current time in PIT clocks.
+    virtual uint64_t now() = 0;
+    // A poll found no key. The SDL host blocks a few milliseconds in its event
+    // wait (a key wakes it at once); the headless host jumps virtual time to
+    // the next thing that can happen.
+    virtual void idle() = 0;
+    // Wait until something may have changed (a keystroke, a sound tick, a
+    // system tick) but no later than deadline (PIT clocks). Callers re-check
+    // their own condition and call again.
+    virtual void wait(uint64_t deadline) = 0;
+
+    // Speaker: one voice. The tick source calls the handler every sound tick
+    // between startSoundTicks() and stopSoundTicks(). setTone() is called
+    // from within a tick and takes effect from that tick on; a divisor of
+    // kSilentDivisor or less is silence. The music player calls startSoundTicks() and
+    // stopSoundTicks() with the sound lock held, and stopSoundTicks() also
+    // from within a tick (an idle player switching itself off): the tick
+    // source then stops after the current tick, without waiting for it.
+    virtual void setSoundTickHandler(SoundTickHandler* handler) = 0;
+    virtual void startSoundTicks() = 0;
+    virtual void stopSoundTicks() = 0;
+    virtual void setTone(uint16_t divisor) = 0;
+    // Held around every change the game thread makes to state the tick reads.
+    virtual void lockSound() = 0;
+    virtual void unlockSound() = 0;
+
+    // Display: the framebuffer of the current mode changed. The host keeps the
+    // reference and presents it when the program next waits or polls.
+    virtual void framebufferChanged(const Framebuffer& fb) = 0;
+
+    // A trace of what the program does, for tests and tools. Hosts that do
+    // not record return false and ignore the lines.
+    virtual bool tracing() const { return false; }
+    virtual void trace(std::string_view /*line*/) {}
+};
+
+// Scoped sound lock.
+class SoundLock {
+public:
+    explicit SoundLock(Host& host) : host_(host) { host_.lockSound(); }
+    ~SoundLock() { host_.unlockSound(); }
+    SoundLock(const SoundLock&) = delete;
+    SoundLock& operator=(const SoundLock&) = delete;
+
+private:
+    Host& host_;
+};
+
+}  // namespace media
