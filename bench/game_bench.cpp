@@ -31,12 +31,14 @@ const fs::path& startUpDir() {
         const fs::path d = fs::temp_directory_path() / ("game_bench_" + std::to_string(::getpid()));
         fs::create_directories(d);
         const fs::path data = QR_DATA_DIR;
-        for (const char* name : {"mauer", "item", "boden", "weser", "kiste", "abstp", "logx", "menu", "winner", "bar"}) {
+        for (const char* name :
+             {"mauer", "item", "boden", "weser", "kiste", "abstp", "logx", "menu", "winner", "bar"}) {
             if (fs::exists(data / name)) {
                 fs::copy_file(data / name, d / name, fs::copy_options::overwrite_existing);
                 continue;
             }
-            const bool screen = std::string(name) == "logx" || std::string(name) == "menu" || std::string(name) == "winner";
+            const bool screen =
+                std::string(name) == "logx" || std::string(name) == "menu" || std::string(name) == "winner";
             const size_t count = screen ? 17501 : std::string(name) == "bar" ? 6001 : 501;
             const int w = screen ? 320 : std::string(name) == "bar" ? 560 : 40;
             const int h = screen ? 200 : 40;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "tools/export/wav_writer.h"
 #include "media/sound/music.h"
 #include "media/sound/square_wave.h"
+#include "tools/export/wav_writer.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ struct Picture {
 
 // Six tiles, three screens and the status bar: 61,510 numbers in all.
 constexpr Picture kPictures[] = {
-    {"mauer", 501}, {"boden", 501}, {"kiste", 501}, {"weser", 501},   {"abstp", 501},
+    {"mauer", 501}, {"boden", 501},  {"kiste", 501},  {"weser", 501},    {"abstp", 501},
     {"item", 501},  {"logx", 17501}, {"menu", 17501}, {"winner", 17501}, {"bar", 6001},
 };
 constexpr int kTiles = 6;
@@ -65,7 +65,8 @@ struct PictureDir {
         path = pattern;
         generated = true;
         unsigned seed = 1;
-        for (const auto& p : kPictures) std::ofstream(path / p.name, std::ios::binary) << pictureText(p.numbers, seed++);
+        for (const auto& p : kPictures)
+            std::ofstream(path / p.name, std::ios::binary) << pictureText(p.numbers, seed++);
     }
     ~PictureDir() {
         std::error_code ignored;

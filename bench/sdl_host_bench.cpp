@@ -2,8 +2,8 @@
 // work per buffer, presenting a frame, a key event to its frame on screen,
 // and the real `spiel` program's start-up, idle CPU and peak memory.
 
-#include <benchmark/benchmark.h>
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "media/framebuffer.h"
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_video.h"
+#include "media/framebuffer.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/xvfb.h"
 

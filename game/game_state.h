@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "media/host.h"
 #include "media/display/image_block.h"
+#include "media/display/screen.h"
+#include "media/files/numeric_file.h"
+#include "media/host.h"
 #include "media/input/keyboard.h"
 #include "media/sound/music.h"
-#include "media/files/numeric_file.h"
-#include "media/display/screen.h"
 
 namespace game {
 

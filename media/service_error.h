@@ -7,7 +7,7 @@
 namespace media {
 
 enum ErrorNumber : int {
-    kIllegalFunctionCall = 5,   // argument outside what an operation accepts
+    kIllegalFunctionCall = 5,  // argument outside what an operation accepts
     kOverflow = 6,
     kOutOfMemory = 7,
     kSubscriptOutOfRange = 9,

@@ -29,17 +29,29 @@ struct ErrnoMapping {
 //   EAGAIN                                     33   lock violation
 //   ENOSPC, EDQUOT, EFBIG                     101   short write (disk full)
 constexpr ErrnoMapping kErrnoTable[] = {
-    {EINVAL, 1},  {EOPNOTSUPP, 1},
-    {ENOENT, 3},  {ENOTDIR, 3},  {ELOOP, 3},  {ENAMETOOLONG, 3},
-    {EMFILE, 4},  {ENFILE, 4},
-    {EACCES, 5},  {EPERM, 5},    {EROFS, 5},  {EISDIR, 5},
+    {EINVAL, 1},
+    {EOPNOTSUPP, 1},
+    {ENOENT, 3},
+    {ENOTDIR, 3},
+    {ELOOP, 3},
+    {ENAMETOOLONG, 3},
+    {EMFILE, 4},
+    {ENFILE, 4},
+    {EACCES, 5},
+    {EPERM, 5},
+    {EROFS, 5},
+    {EISDIR, 5},
     {EBADF, 6},
     {ENOMEM, 8},
-    {ENODEV, 15}, {ENXIO, 15},
+    {ENODEV, 15},
+    {ENXIO, 15},
     {EIO, 29},
-    {EBUSY, 32},  {ETXTBSY, 32},
+    {EBUSY, 32},
+    {ETXTBSY, 32},
     {EAGAIN, 33},
-    {ENOSPC, kShortWrite}, {EDQUOT, kShortWrite}, {EFBIG, kShortWrite},
+    {ENOSPC, kShortWrite},
+    {EDQUOT, kShortWrite},
+    {EFBIG, kShortWrite},
 };
 
 constexpr int kGeneralFailure = 31;

@@ -22,8 +22,8 @@ Screen::Screen(const TerminalSession& terminal) : terminal_(terminal) {}
 
 void Screen::setColours(int foreground, int background) {
     // From a clean state: no bold or underline left over from the shell.
-    out("\033[0;" + std::to_string(sgrFor(foreground, 30, 90)) + ";" +
-        std::to_string(sgrFor(background, 40, 100)) + "m");
+    out("\033[0;" + std::to_string(sgrFor(foreground, 30, 90)) + ";" + std::to_string(sgrFor(background, 40, 100)) +
+        "m");
 }
 
 void Screen::clear() {
@@ -31,21 +31,13 @@ void Screen::clear() {
     out("\033[2J\033[H");
 }
 
-void Screen::locate(int row, int column) {
-    out("\033[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-}
+void Screen::locate(int row, int column) { out("\033[" + std::to_string(row) + ";" + std::to_string(column) + "H"); }
 
-void Screen::endLine() {
-    out("\r\n");
-}
+void Screen::endLine() { out("\r\n"); }
 
-void Screen::print(std::string_view utf8) {
-    out(encoder_.encode(utf8));
-}
+void Screen::print(std::string_view utf8) { out(encoder_.encode(utf8)); }
 
-void Screen::showBreak() {
-    TerminalSession::writeOut("^C\r\n");
-}
+void Screen::showBreak() { TerminalSession::writeOut("^C\r\n"); }
 
 void Screen::out(std::string_view bytes) {
     terminal_.checkBreak();

@@ -104,17 +104,11 @@ TerminalSession::TerminalSession() {
     enterKeyMode();
 }
 
-TerminalSession::~TerminalSession() {
-    restoreTerminal();
-}
+TerminalSession::~TerminalSession() { restoreTerminal(); }
 
-bool TerminalSession::breakRequested() const {
-    return g_breakFlag != 0;
-}
+bool TerminalSession::breakRequested() const { return g_breakFlag != 0; }
 
-int TerminalSession::breakFd() const {
-    return g_breakPipe[0];
-}
+int TerminalSession::breakFd() const { return g_breakPipe[0]; }
 
 void TerminalSession::checkBreak() const {
     if (breakRequested()) throw BreakRequest{};
@@ -135,8 +129,6 @@ void TerminalSession::pause(std::chrono::milliseconds duration) {
     }
 }
 
-void TerminalSession::writeOut(std::string_view bytes) {
-    writeAllRaw(STDOUT_FILENO, bytes.data(), bytes.size());
-}
+void TerminalSession::writeOut(std::string_view bytes) { writeAllRaw(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
 }  // namespace setup

@@ -56,12 +56,9 @@ TextEncoder::TextEncoder() : codeset_(nl_langinfo(CODESET)) {
 
 std::string TextEncoder::encode(std::string_view utf8) const {
     switch (kind_) {
-        case Kind::Utf8:
-            return std::string(utf8);
-        case Kind::Ascii:
-            return spellOutInAscii(utf8);
-        case Kind::Other:
-            break;
+        case Kind::Utf8: return std::string(utf8);
+        case Kind::Ascii: return spellOutInAscii(utf8);
+        case Kind::Other: break;
     }
     bool ok = false;
     std::string converted = convert(codeset_, utf8, ok);

@@ -11,8 +11,8 @@
 
 #include "hosts/headless/headless_host.h"
 #include "media/display/image_block.h"
-#include "media/files/numeric_file.h"
 #include "media/display/screen.h"
+#include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -153,7 +153,8 @@ std::set<std::string> filesIn(const fs::path& dir) {
 TEST(Sources, DataIsExactlyWhatTheSourcesRebuild) {
     testsupport::TempDir out;
     const auto result = testsupport::runProgram(
-        {"bash", std::string(QR_SOURCE_DIR) + "/scripts/build_data.sh", out.path().string(), QR_WERKZEUG}, QR_SOURCE_DIR);
+        {"bash", std::string(QR_SOURCE_DIR) + "/scripts/build_data.sh", out.path().string(), QR_WERKZEUG},
+        QR_SOURCE_DIR);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const auto made = filesIn(out.path());
     EXPECT_EQ(filesIn(kData), made);

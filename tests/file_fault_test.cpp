@@ -70,7 +70,7 @@ std::vector<DataFile> dataFiles() {
     std::vector<DataFile> files;
     for (const auto& picture : testsupport::pictureFiles())
         files.push_back({picture.name, testsupport::pictureNumbers(picture), "32767.5"});  // rounds to 32768
-    files.push_back({"levnum", {3, 0}, "3.5E38"});                                   // beyond the single range
+    files.push_back({"levnum", {3, 0}, "3.5E38"});                                         // beyond the single range
     files.push_back({"l1", testsupport::corridorLevel(), "-32769"});
     return files;
 }
@@ -80,9 +80,7 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::string text(const std::vector<long>& numbers) {
-    return testsupport::numericText(numbers);
-}
+std::string text(const std::vector<long>& numbers) { return testsupport::numericText(numbers); }
 
 // Spoils one file of a complete data directory.
 void applyFault(const fs::path& dir, const DataFile& file, Fault fault) {
@@ -113,9 +111,7 @@ void applyFault(const fs::path& dir, const DataFile& file, Fault fault) {
 
 // Keys that take any run through a new game, back to the menu and out by
 // Quit: Enter on New game, Escape in level 1, Up to Quit, Enter.
-constexpr uint64_t ms(uint64_t n) {
-    return n * media::kPitHz / 1000;
-}
+constexpr uint64_t ms(uint64_t n) { return n * media::kPitHz / 1000; }
 struct TimedKey {
     uint64_t atMs;
     media::Keystroke key;
@@ -173,9 +169,7 @@ std::optional<Outcome> runAsNobody(const fs::path& dir, const fs::path& shots) {
     return Outcome{r.exitCode, nonBlankLines(testsupport::readFileBytes(shots / "final.txt"))};
 }
 
-std::string fatalLine(int n) {
-    return "Fataler Fehler ( 89 67  " + std::to_string(n) + "  06) !!!";
-}
+std::string fatalLine(int n) { return "Fataler Fehler ( 89 67  " + std::to_string(n) + "  06) !!!"; }
 
 void expectOutcome(const Outcome& got, int expected) {
     EXPECT_EQ(got.exitCode, expected);

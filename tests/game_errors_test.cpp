@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Each picture file must hold every number read from it, padding included.
         FatalCase{"ShortTile", [](GameDir& d) { writeNumbers(d / "item", solidPicture(20, 10, 15), 500); }, "", 62,
                   "endLine"},
-        FatalCase{"ShortScreenPicture", [](GameDir& d) { writeNumbers(d / "winner", solidPicture(320, 200, 5), 17500); },
-                  "", 62, "endLine"},
+        FatalCase{"ShortScreenPicture",
+                  [](GameDir& d) { writeNumbers(d / "winner", solidPicture(320, 200, 5), 17500); }, "", 62, "endLine"},
         FatalCase{"ShortBar", [](GameDir& d) { writeNumbers(d / "bar", solidPicture(560, 40, 7), 6000); }, "", 62,
                   "endLine"},
         FatalCase{"PictureValueTooLarge",
@@ -110,16 +110,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "wait 2100\nkey Enter\nwait 500\nkey Left Left\n", 9, "key 0,75"},
         FatalCase{"StepPastTheRightEdge",
                   [](GameDir& d) {
-                      writeLevel(d.path(), 1, {"22222222222222", "20000000000000", "20000000000342", "20000000000002",
-                                               "20000000000002", "20000000000002", "20000000000002", "22222222222222"});
+                      writeLevel(d.path(), 1,
+                                 {"22222222222222", "20000000000000", "20000000000342", "20000000000002",
+                                  "20000000000002", "20000000000002", "20000000000002", "22222222222222"});
                   },
                   "wait 2100\nkey Enter\nwait 500\nkey Right Right Right Right Right Right Right Right Right Right "
                   "Right Right Right\n",
                   9, "key 0,77"},
         FatalCase{"PushPastTheBottomEdge",
                   [](GameDir& d) {
-                      writeLevel(d.path(), 1, {"22222222222222", "20000000000002", "20000000000342", "20000000000002",
-                                               "20000000000002", "20000000000002", "20000000000002", "23222222222222"});
+                      writeLevel(d.path(), 1,
+                                 {"22222222222222", "20000000000002", "20000000000342", "20000000000002",
+                                  "20000000000002", "20000000000002", "20000000000002", "23222222222222"});
                   },
                   "wait 2100\nkey Enter\nwait 500\nkey Down Down Down Down Down Down\n", 9, "key 0,80"}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
@@ -151,8 +153,9 @@ TEST(GameFatalDetails, LevelCountNoLevelEquals) {
 
 TEST(GameBreak, CtrlBreakEndsAtTheNextKeyOnceTheMusicIsSilent) {
     GameDir dir("3\r\n1\r\n", 0);
-    writeLevel(dir.path(), 1, {"22222222222222", "20300000000042", "20000000000002", "20000000000002",
-                               "20000000000002", "20000000000002", "20000000000002", "22222222222222"});
+    writeLevel(dir.path(), 1,
+               {"22222222222222", "20300000000042", "20000000000002", "20000000000002", "20000000000002",
+                "20000000000002", "20000000000002", "22222222222222"});
     // A push starts its sound; Break comes 10 ms later with a key that ends
     // the run instead of moving.
     const GameRun run =

@@ -28,16 +28,19 @@ std::vector<std::string> opsFrom(const std::vector<TraceLine>& lines, const std:
 // The ops between a key line and the next key line.
 std::vector<std::string> opsAfterKey(const std::vector<TraceLine>& lines, size_t keyIndex) {
     std::vector<std::string> out;
-    for (size_t i = keyIndex + 1; i < lines.size() && lines[i].op.rfind("key ", 0) != 0; ++i) out.push_back(lines[i].op);
+    for (size_t i = keyIndex + 1; i < lines.size() && lines[i].op.rfind("key ", 0) != 0; ++i)
+        out.push_back(lines[i].op);
     return out;
 }
 
 TEST(GameLevels, PushThenFixDrawsThreeTilesInOrder) {
     GameDir dir("1\r\n1\r\n", 0);
-    writeLevel(dir.path(), 1, {"22222222222222", "20304000000002", "20000000000002", "20000000000002",
-                               "20000000000002", "20000000000002", "20000000000002", "22222222222222"});
-    const GameRun run = runScripted(dir.path(), "wait 3200\nkey Enter\nwait 1000\nkey Right\nwait 100\nshot pushed\n"
-                                                "key Right\nwait 100\nshot fixed\n",
+    writeLevel(dir.path(), 1,
+               {"22222222222222", "20304000000002", "20000000000002", "20000000000002", "20000000000002",
+                "20000000000002", "20000000000002", "22222222222222"});
+    const GameRun run = runScripted(dir.path(),
+                                    "wait 3200\nkey Enter\nwait 1000\nkey Right\nwait 100\nshot pushed\n"
+                                    "key Right\nwait 100\nshot fixed\n",
                                     20);
     const auto lines = parseTrace(run.trace);
     const int push = findOp(lines, "key 0,77");
@@ -51,8 +54,8 @@ TEST(GameLevels, PushThenFixDrawsThreeTilesInOrder) {
     ASSERT_GE(afterFix.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(afterFix.begin(), afterFix.begin() + 5),
               (std::vector<std::string>{"putImage weser 165 85 Copy", "putImage boden 125 85 Copy",
-                                        "putImage mauer 205 85 Copy",
-                                        "play \"T255L32mlO3CD<CD>>CD<<CD>>CD<<CD>CD\"", "pause 1"}));
+                                        "putImage mauer 205 85 Copy", "play \"T255L32mlO3CD<CD>>CD<<CD>>CD<<CD>CD\"",
+                                        "pause 1"}));
 
     const media::Framebuffer& pushed = run.shots.at("pushed");
     EXPECT_EQ(cellColour(pushed, 2, 2), colour::kFloor);
@@ -80,14 +83,14 @@ TEST(GameLevels, BlockedMovesDrawNothingAndStaySilent) {
         SCOPED_TRACE(c.name);
         GameDir dir("1\r\n1\r\n", 0);
         // A box far away keeps the level from being complete at once.
-        writeLevel(dir.path(), 1, {"22222222222222", c.row2, c.row3, "20000000000002", "20000000000342",
-                                   "20000000000002", "20000000000002", "22222222222222"});
-        const GameRun run = runScripted(dir.path(), std::string("wait 3200\nkey Enter\nwait 1000\nkey ") + c.key +
-                                                        "\nwait 500\nkey Escape\n",
-                                        10);
+        writeLevel(dir.path(), 1,
+                   {"22222222222222", c.row2, c.row3, "20000000000002", "20000000000342", "20000000000002",
+                    "20000000000002", "22222222222222"});
+        const GameRun run = runScripted(
+            dir.path(), std::string("wait 3200\nkey Enter\nwait 1000\nkey ") + c.key + "\nwait 500\nkey Escape\n", 10);
         const auto lines = parseTrace(run.trace);
-        const auto arrow = std::find_if(lines.begin(), lines.end(),
-                                        [](const TraceLine& t) { return t.op.rfind("key 0,", 0) == 0; });
+        const auto arrow =
+            std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.op.rfind("key 0,", 0) == 0; });
         ASSERT_NE(arrow, lines.end());
         EXPECT_EQ(opsAfterKey(lines, static_cast<size_t>(arrow - lines.begin())), std::vector<std::string>{});
     }
@@ -95,17 +98,18 @@ TEST(GameLevels, BlockedMovesDrawNothingAndStaySilent) {
 
 TEST(GameLevels, OddCodesAreWalkableAndDrawnAsFloorWhenLeft) {
     GameDir dir("1\r\n0\r\n", 0);
-    writeLevelValues(dir.path(), 1, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,  //
+    writeLevelValues(dir.path(), 1, {2, 2, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2, 2,  //
                                      2, 0, 1, 7, -1, 3, 4, 0, 0, 0, 0, 0, 0, 2,  //
-                                     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,  //
-                                     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,  //
-                                     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,  //
-                                     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,  //
-                                     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2,  //
-                                     2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
-    const GameRun run = runScripted(dir.path(), "wait 2100\nkey Enter\nwait 100\nshot board\n"
-                                                "key Right Right Right\nwait 100\nshot walked\n"
-                                                "key Right\nwait 3000\nkey Space\n");
+                                     2, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 2,  //
+                                     2, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 2,  //
+                                     2, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 2,  //
+                                     2, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 2,  //
+                                     2, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 2,  //
+                                     2, 2, 2, 2, 2,  2, 2, 2, 2, 2, 2, 2, 2, 2});
+    const GameRun run = runScripted(dir.path(),
+                                    "wait 2100\nkey Enter\nwait 100\nshot board\n"
+                                    "key Right Right Right\nwait 100\nshot walked\n"
+                                    "key Right\nwait 3000\nkey Space\n");
     EXPECT_EQ(run.exitCode, 0);
     const media::Framebuffer& board = run.shots.at("board");
     // Codes 1, 7 and -1 draw nothing: the blank screen shows.
@@ -121,7 +125,8 @@ TEST(GameLevels, ThreeLevelsThenVictoryAndTheTitleLine) {
     GameDir dir("3\r\n0\r\n", 5);
     // All keys at once: the later Rights wait in the keyboard buffer through
     // each level-end pause and move the player in the next level.
-    const GameRun run = runScripted(dir.path(), std::string(kAtMenu) + "key Enter Right Right Right\nwait 7000\nshot victory\nkey Space\n");
+    const GameRun run = runScripted(
+        dir.path(), std::string(kAtMenu) + "key Enter Right Right Right\nwait 7000\nshot victory\nkey Space\n");
     ASSERT_EQ(run.exitCode, 0);
     const auto lines = parseTrace(run.trace);
     std::vector<std::string> levels;
@@ -130,10 +135,19 @@ TEST(GameLevels, ThreeLevelsThenVictoryAndTheTitleLine) {
     }
     EXPECT_EQ(levels, (std::vector<std::string>{"print \" 1 \"", "print \" 2 \"", "print \" 3 \""}));
 
-    const std::vector<std::string> ending = {
-        "putImage mauer 165 85 Copy", "pause 1", "clearScreen", "setScreen 7", "putImage winner 0 0 Copy",
-        "pause 3", "key 32", "setScreen 0", "setWidth 80",
-        "print \"Brinkels QUADERROLLEN - Neufassung f\x81r heutige PCs\"", "endLine", "pause 1", "exit 0"};
+    const std::vector<std::string> ending = {"putImage mauer 165 85 Copy",
+                                             "pause 1",
+                                             "clearScreen",
+                                             "setScreen 7",
+                                             "putImage winner 0 0 Copy",
+                                             "pause 3",
+                                             "key 32",
+                                             "setScreen 0",
+                                             "setWidth 80",
+                                             "print \"Brinkels QUADERROLLEN - Neufassung f\x81r heutige PCs\"",
+                                             "endLine",
+                                             "pause 1",
+                                             "exit 0"};
     std::vector<std::string> tail;
     for (size_t i = lines.size() - ending.size(); i < lines.size(); ++i) tail.push_back(lines[i].op);
     EXPECT_EQ(tail, ending);
@@ -177,14 +191,16 @@ TEST(GameLevels, ALevelWithoutBoxesEndsAfterTheFirstPass) {
     const GameRun run = runScripted(dir.path(), std::string(kAtMenu) + "key Enter\nwait 100\nshot done\n", 10);
     const auto ops = opsFrom(parseTrace(run.trace), "putImage weser 85 85 Copy");
     ASSERT_GE(ops.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + 4),
-              (std::vector<std::string>{"putImage weser 85 85 Copy", "pause 1", "clearScreen", "putImage mauer 45 45 Copy"}));
+    EXPECT_EQ(
+        std::vector<std::string>(ops.begin(), ops.begin() + 4),
+        (std::vector<std::string>{"putImage weser 85 85 Copy", "pause 1", "clearScreen", "putImage mauer 45 45 Copy"}));
 }
 
 TEST(GameLevels, EscapeWinsOverACompleteLevel) {
     GameDir dir("2\r\n0\r\n", 0);
     writeLevel(dir.path(), 1, kNoBoxLevel);
-    const GameRun run = runScripted(dir.path(), std::string(kAtMenu) + "key Enter Escape\nwait 100\nkey Up Enter\n", 10);
+    const GameRun run =
+        runScripted(dir.path(), std::string(kAtMenu) + "key Enter Escape\nwait 100\nkey Up Enter\n", 10);
     EXPECT_EQ(run.exitCode, 0);
     const auto ops = opsFrom(parseTrace(run.trace), "putImage weser 85 85 Copy");
     ASSERT_GE(ops.size(), 3u);
@@ -195,12 +211,15 @@ TEST(GameLevels, EscapeWinsOverACompleteLevel) {
 TEST(GameLevels, KeysTypedDuringTheLevelEndPauseMoveInTheNextLevel) {
     GameDir dir("2\r\n0\r\n", 2);
     // The Right for level 2 comes while level 1's closing pause runs.
-    const GameRun run = runScripted(dir.path(), std::string(kAtMenu) + "key Enter\nwait 300\nkey Right\nwait 300\nkey Right\nwait 3000\nkey Space\n");
+    const GameRun run =
+        runScripted(dir.path(), std::string(kAtMenu) +
+                                    "key Enter\nwait 300\nkey Right\nwait 300\nkey Right\nwait 3000\nkey Space\n");
     ASSERT_EQ(run.exitCode, 0);
     const auto lines = parseTrace(run.trace);
     const int second = findOp(lines, "key 0,77", static_cast<size_t>(findOp(lines, "key 0,77") + 1));
     ASSERT_GE(second, 0);
-    EXPECT_EQ(lines[static_cast<size_t>(second) - 1].op, "putImage weser 85 85 Copy") << "taken by level 2's first pass";
+    EXPECT_EQ(lines[static_cast<size_t>(second) - 1].op, "putImage weser 85 85 Copy")
+        << "taken by level 2's first pass";
     EXPECT_NE(findOp(lines, "putImage winner 0 0 Copy"), -1);
 }
 

@@ -58,9 +58,9 @@ TEST(GameMenu, EachCursorMoveErasesTheOldCursorFirst) {
     // Down three times wraps back to New game; Up from there wraps to Quit.
     const GameRun run = runScripted(dir.path(), std::string(kAtMenu) + "key Down Down Down Up\nwait 10\nkey Enter\n");
     const std::vector<std::string> expected = {
-        "putImage item 150 60 Xor",  "putImage item 150 60 Xor",  "putImage item 150 90 Xor",
-        "putImage item 150 90 Xor",  "putImage item 150 125 Xor", "putImage item 150 125 Xor",
-        "putImage item 150 60 Xor",  "putImage item 150 60 Xor",  "putImage item 150 125 Xor",
+        "putImage item 150 60 Xor", "putImage item 150 60 Xor",  "putImage item 150 90 Xor",
+        "putImage item 150 90 Xor", "putImage item 150 125 Xor", "putImage item 150 125 Xor",
+        "putImage item 150 60 Xor", "putImage item 150 60 Xor",  "putImage item 150 125 Xor",
     };
     EXPECT_EQ(opsStartingWith(parseTrace(run.trace), "putImage item"), expected);
     EXPECT_EQ(run.exitCode, 0);
@@ -68,7 +68,8 @@ TEST(GameMenu, EachCursorMoveErasesTheOldCursorFirst) {
 
 TEST(GameMenu, ContinueIsInertAfterTheTitle) {
     GameDir dir;
-    const GameRun run = runScripted(dir.path(), std::string(kAtMenu) + "key Down Enter\nwait 10\nshot after\nkey Down Enter\n");
+    const GameRun run =
+        runScripted(dir.path(), std::string(kAtMenu) + "key Down Enter\nwait 10\nshot after\nkey Down Enter\n");
     EXPECT_EQ(run.exitCode, 0);
     const auto lines = parseTrace(run.trace);
     EXPECT_EQ(opsStartingWith(lines, "setScreen 12").size(), 1u) << "only the start-up screen switch";
@@ -98,8 +99,9 @@ TEST(GameMenu, EscapeThenContinueRestartsFromTheFileUntilNoneAreLeft) {
 
 TEST(GameMenu, ContinueRestoresBoxesPushedBeforeEscape) {
     GameDir dir("3\r\n0\r\n", 0);
-    writeLevel(dir.path(), 1, {"22222222222222", "20300000000042", "20000000000002", "20000000000002",
-                               "20000000000002", "20000000000002", "20000000000002", "22222222222222"});
+    writeLevel(dir.path(), 1,
+               {"22222222222222", "20300000000042", "20000000000002", "20000000000002", "20000000000002",
+                "20000000000002", "20000000000002", "22222222222222"});
     const GameRun run = runScripted(dir.path(), std::string(kAtMenu) +
                                                     "key Enter\nwait 500\nkey Right Right\nwait 100\n"
                                                     "key Escape\nwait 100\nkey Down Enter\nwait 500\nshot restarted\n"
@@ -135,7 +137,8 @@ TEST(GameMenu, TheTitleThrowsAwayOneWaitingKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         GameDir dir;
-        const GameRun run = runScripted(dir.path(), std::string("wait 500\nkey ") + c.keys + "\nwait 3000\nkey Escape\n", 10);
+        const GameRun run =
+            runScripted(dir.path(), std::string("wait 500\nkey ") + c.keys + "\nwait 3000\nkey Escape\n", 10);
         const auto lines = parseTrace(run.trace);
         const bool levelDrawn = !opsStartingWith(lines, "putImage kiste").empty();
         EXPECT_EQ(levelDrawn, c.newGame);

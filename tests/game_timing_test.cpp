@@ -25,16 +25,15 @@ TEST(GameTiming, WithSoundTheTitleWaitsForTheJingleThenTwoSeconds) {
     GameDir dir("22\r\n1\r\n", 1);
     const GameRun run = runScripted(dir.path(), "", 4);
     EXPECT_EQ(firstLines(run.trace, 13),
-              (std::vector<std::string>{"0.0 clearScreen", "0.0 locate 12 35", "0.0 print \"Loading...\"",
-                                        "0.0 endLine", "0.0 setScreen 12", "0.0 play \"MBT160O1L8CDEDCDL4ECC\"",
-                                        // play returns when the seventh note starts, 655 sound ticks on
-                                        "1124.3 setScreen 7", "1124.3 clearScreen", "1124.3 putImage logx 0 0 Copy",
-                                        "1124.3 pause 2",
-                                        // 36 system ticks, the first at tick 21 of the clock,
-                                        // ending at 3075.8; the title's one empty poll
-                                        // costs no time
-                                        "3075.8 setScreen 7", "3075.8 putImage menu 0 0 Copy",
-                                        "3075.8 putImage item 150 60 Xor"}));
+              (std::vector<std::string>{
+                  "0.0 clearScreen", "0.0 locate 12 35", "0.0 print \"Loading...\"", "0.0 endLine", "0.0 setScreen 12",
+                  "0.0 play \"MBT160O1L8CDEDCDL4ECC\"",
+                  // play returns when the seventh note starts, 655 sound ticks on
+                  "1124.3 setScreen 7", "1124.3 clearScreen", "1124.3 putImage logx 0 0 Copy", "1124.3 pause 2",
+                  // 36 system ticks, the first at tick 21 of the clock,
+                  // ending at 3075.8; the title's one empty poll
+                  // costs no time
+                  "3075.8 setScreen 7", "3075.8 putImage menu 0 0 Copy", "3075.8 putImage item 150 60 Xor"}));
 }
 
 TEST(GameTiming, TheStartJinglePlaysItsNineNotesWithNormalArticulation) {
@@ -87,7 +86,8 @@ TEST(GameTiming, TheLevelTuneComesBeforeTheBoardIsRead) {
     const int enter = findOp(lines, "key 13");
     ASSERT_GE(enter, 0);
     std::vector<std::string> next;
-    for (size_t i = static_cast<size_t>(enter) + 1; i < lines.size() && next.size() < 3; ++i) next.push_back(lines[i].op);
+    for (size_t i = static_cast<size_t>(enter) + 1; i < lines.size() && next.size() < 3; ++i)
+        next.push_back(lines[i].op);
     EXPECT_EQ(next, (std::vector<std::string>{"setScreen 12", "play \"T120L64MSO2E.A.>D.G.>C.F.B.\"",
                                               "putImage mauer 45 45 Copy"}));
 

@@ -12,10 +12,10 @@
 #include <set>
 #include <string>
 
-#include "tools/export/png_io.h"
 #include "tests/support/process.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"
+#include "tools/export/png_io.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST(GoldenGame, WholeGameMatchesTheRecordedTraceScreensAndSound) {
     testsupport::TempDir dir;
     const auto result = testsupport::runProgram(
         {QR_WERKZEUG, "run", "--dir", QR_DATA_DIR, "--script", (kGolden / "whole_game.script").string(), "--trace",
-         (dir / "trace").string(), "--shots", (dir / "shots").string(), "--wav", (dir / "game.wav").string(),
-         "--limit", "1200"},
+         (dir / "trace").string(), "--shots", (dir / "shots").string(), "--wav", (dir / "game.wav").string(), "--limit",
+         "1200"},
         dir.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, testsupport::readFileBytes(kGolden / "stdout"));
@@ -59,8 +59,7 @@ TEST(GoldenGame, WholeGameMatchesTheRecordedTraceScreensAndSound) {
             EXPECT_EQ(got.height, want.height);
             EXPECT_TRUE(got.pixels == want.pixels) << "pixels differ";
         } else {
-            EXPECT_EQ(testsupport::readFileBytes(dir / "shots" / name),
-                      testsupport::readFileBytes(goldenShots / name));
+            EXPECT_EQ(testsupport::readFileBytes(dir / "shots" / name), testsupport::readFileBytes(goldenShots / name));
         }
     }
 

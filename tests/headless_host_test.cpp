@@ -30,9 +30,9 @@ TEST(TraceTime, ConvertsClocksToTenthsOfMilliseconds) {
     };
     const Case cases[] = {
         {0, "0.0"},
-        {kClocksPerSoundTick, "1.7"},           // 1.716 ms
+        {kClocksPerSoundTick, "1.7"},          // 1.716 ms
         {109 * kClocksPerSoundTick, "187.1"},  // 187.09 ms rounds up
-        {kClocksPerSystemTick, "54.9"},         // 54.925 ms rounds down
+        {kClocksPerSystemTick, "54.9"},        // 54.925 ms rounds down
         {1'193'180, "1000.0"},
         {1'193'180ULL * 3600, "3600000.0"},
         {59, "0.0"},  // 0.0494 ms

@@ -8,12 +8,12 @@
 #include <sstream>
 #include <vector>
 
-#include "tests/support/error_of.h"
-#include "media/framebuffer.h"
 #include "hosts/headless/headless_host.h"
 #include "media/display/image_block.h"
 #include "media/display/screen.h"
+#include "media/framebuffer.h"
 #include "media/service_error.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ TEST(ImageBlockLayout, WorkedExamples) {
 
     EXPECT_EQ(media::imageBlockSize(320, 200), 16002u);
     EXPECT_EQ(media::imageBlockSize(40, 40), 402u);
-    EXPECT_EQ(media::imageBlockSize(1, 1), 4u);  // 4 + 4 bytes
-    EXPECT_EQ(media::imageBlockSize(1, 2), 6u);  // 4 + 8 bytes
+    EXPECT_EQ(media::imageBlockSize(1, 1), 4u);   // 4 + 4 bytes
+    EXPECT_EQ(media::imageBlockSize(1, 2), 6u);   // 4 + 8 bytes
     EXPECT_EQ(media::imageBlockSize(17, 1), 8u);  // odd byte count: 4 + 12 → 8 integers
 }
 
@@ -251,10 +251,7 @@ TEST_F(ImageBlockTest, MalformedBlocksAreRefused) {
     std::vector<int16_t> shortTile = media::encodeImageBlock(40, 40, filled(40, 40, 3));
     shortTile.pop_back();
     const ImageBlock refused[] = {
-        {"never", {}},
-        {"one", {40}},
-        {"zeroWidth", {0, 1, 0, 0}},
-        {"negativeHeight", {8, -2, 0, 0}},
+        {"never", {}},        {"one", {40}}, {"zeroWidth", {0, 1, 0, 0}}, {"negativeHeight", {8, -2, 0, 0}},
         {"short", shortTile},
     };
     for (const auto& b : refused) {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "tests/support/error_of.h"
 #include "hosts/headless/headless_host.h"
 #include "media/service_error.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ TEST_F(KeyboardTest, PausesCountSystemTicks) {
         const uint64_t start = host.now() / kClocksPerSystemTick * kClocksPerSystemTick + 1000;
         host.wait(start);
         keyboard.pauseSeconds(c.seconds);
-        const uint64_t expected = c.ticks == 0 ? start : (start / kClocksPerSystemTick + c.ticks) * kClocksPerSystemTick;
+        const uint64_t expected =
+            c.ticks == 0 ? start : (start / kClocksPerSystemTick + c.ticks) * kClocksPerSystemTick;
         EXPECT_EQ(host.now(), expected) << c.seconds;
     }
 }

@@ -143,17 +143,15 @@ struct SolverCase {
 const SolverCase kSolverCases[] = {
     {"straight push", "######\n#@   #\n# $ .#\n######\n", true},
     {"box must go round a corner", "#######\n#@    #\n#  $  #\n###   #\n__#  .#\n__#####\n", true},
-    {"player walks round a target that blocks the short way",
-     "#######\n#@ #  #\n#  .  #\n# $   #\n#     #\n#######\n", true},
+    {"player walks round a target that blocks the short way", "#######\n#@ #  #\n#  .  #\n# $   #\n#     #\n#######\n",
+     true},
     {"two boxes", "########\n#@     #\n# $ $ .#\n#     .#\n########\n", true},
     {"more targets than boxes", "######\n#@   #\n# $ .#\n#  . #\n######\n", true},
     {"three boxes in a small room", "#######\n#@    #\n# $ $ #\n#  $  #\n#. . .#\n#######\n", true},
     {"box in a corner", "#####\n#@  #\n#  $#\n# . #\n#####\n", false},
     {"more boxes than targets", "######\n#@   #\n# $$.#\n#    #\n######\n", false},
-    {"a box cannot cross a target to reach the far one", "#########\n#@      #\n# $ $..##\n#########\n",
-     false},
-    {"the only way behind the box is over a target", "#########\n#@  #   #\n#   . $ #\n#   #  .#\n#########\n",
-     false},
+    {"a box cannot cross a target to reach the far one", "#########\n#@      #\n# $ $..##\n#########\n", false},
+    {"the only way behind the box is over a target", "#########\n#@  #   #\n#   . $ #\n#   #  .#\n#########\n", false},
 };
 
 TEST(Solver, FindsTheShortestSolutionExactlyWhenThereIsOne) {
@@ -223,10 +221,10 @@ TEST(LevelFiles, DrawingAndFileTextRoundTripThroughTheGamesReader) {
 
 TEST(LevelFiles, DrawingsWithFaultsAreRefused) {
     const char* bad[] = {
-        "#@#x\n",                   // unknown cell
-        "###############\n",        // 15 columns
+        "#@#x\n",                       // unknown cell
+        "###############\n",            // 15 columns
         "#\n#\n#\n#\n#\n#\n#\n#\n#\n",  // 9 rows
-        "####\n##@#\n",             // start elsewhere than column 2, row 2
+        "####\n##@#\n",                 // start elsewhere than column 2, row 2
     };
     for (const char* drawing : bad) {
         std::string error;

@@ -106,7 +106,13 @@ TEST(MusicGameStrings, ReturnOnTheTicksTheGameRelies) {
         std::vector<Note> notes;
     };
     const Case cases[] = {
-        {"levelTune in background", {"MB"}, kLevelTune, 109, 190, evenStarts(7, 27), notesOf(kLevelTuneDivisors, 14, 13)},
+        {"levelTune in background",
+         {"MB"},
+         kLevelTune,
+         109,
+         190,
+         evenStarts(7, 27),
+         notesOf(kLevelTuneDivisors, 14, 13)},
         {"levelTune in foreground", {}, kLevelTune, 167, 190, evenStarts(7, 27), notesOf(kLevelTuneDivisors, 14, 13)},
         {"fixSound in background", {"MB"}, kFixSound, 188, 239, evenStarts(14, 17), notesOf(kFixSoundDivisors, 17, 0)},
         {"fixSound in foreground", {}, kFixSound, 229, 239, evenStarts(14, 17), notesOf(kFixSoundDivisors, 17, 0)},
@@ -178,7 +184,8 @@ TEST(MusicNotation, NotesCarryPitchAndTicks) {
         {{"O2A", "O2C"}, {{2711, 255, 36}, {4519, 255, 36}}},
         {{"N1", "N84", "N0"}, {{18078, 255, 36}, {150, 255, 36}, {36, 255, 36}}},
         {{"N13 N25", "O3N1"}, {{9039, 255, 36}, {4519, 255, 36}, {18078, 255, 36}}},  // N keeps the octave
-        {{"C#", "C+", "D-", "d #", "B-"}, {{1063, 255, 36}, {1063, 255, 36}, {1063, 255, 36}, {951, 255, 36}, {638, 255, 36}}},
+        {{"C#", "C+", "D-", "d #", "B-"},
+         {{1063, 255, 36}, {1063, 255, 36}, {1063, 255, 36}, {951, 255, 36}, {638, 255, 36}}},
         {{"T32L1MLC", "T255L64C"}, {{1129, 4369, 0}, {1129, 8, 0}}},
         {{"T200", "C4"}, {{1129, 153, 21}}},  // tempo carries over: 699 / 4 = 174
         {{"ms p8", "mn p8", "ml p8"}, {{36, 73, 72}, {36, 127, 18}, {36, 145, 0}}},
@@ -202,7 +209,7 @@ TEST(MusicNotation, DotsAddHalvedSteps) {
         int ticks;
     };
     // wholeNoteTicks 1165, length 32: 36 ticks; steps 18, 9, 4, 2, 1, 0.
-    const Case cases[] = {{"C", 36}, {"C.", 54}, {"C..", 63}, {"C...", 67}, {"C....", 69},
+    const Case cases[] = {{"C", 36},      {"C.", 54},          {"C..", 63},   {"C...", 67}, {"C....", 69},
                           {"C.....", 70}, {"C..........", 70}, {"P . .", 63}, {"N1...", 67}};
     for (const Case& c : cases) {
         MusicRun run;
@@ -220,15 +227,51 @@ TEST(MusicNotation, MalformedStringsFailAtTheFirstFaultyCharacter) {
         size_t notesBefore;  // queued (and played) before the fault
     };
     const Case cases[] = {
-        {"CDRE", 2}, {"5", 0}, {".", 0}, {"#", 0}, {"+", 0}, {"-", 0}, {"=", 0}, {"\r", 0},
-        {"H", 0}, {"Q", 0}, {"S", 0}, {"Z", 0}, {"X", 0}, {"x\3abcd", 0}, {"C!", 1},
-        {"M", 0}, {"M F", 0}, {"MX", 0}, {"C M", 1},
-        {"L", 0}, {"L0", 0}, {"L65", 0}, {"O7", 0}, {"O", 0}, {"T31", 0}, {"T256", 0},
-        {"N85", 0}, {"N", 0}, {"N-1", 0},
-        {"C0", 0}, {"C65", 0}, {"C000000000000000000065", 0}, {"P99999999999999999999", 0},
-        {"E#", 0}, {"B+", 0}, {"F-", 0}, {"C-", 0}, {"CE#", 1},
-        {"L4.", 0}, {"O2.", 0}, {"T120.", 0}, {"MB.", 0}, {"C.,.", 1},
-        {"C,8", 1}, {"C;4", 1},
+        {"CDRE", 2},
+        {"5", 0},
+        {".", 0},
+        {"#", 0},
+        {"+", 0},
+        {"-", 0},
+        {"=", 0},
+        {"\r", 0},
+        {"H", 0},
+        {"Q", 0},
+        {"S", 0},
+        {"Z", 0},
+        {"X", 0},
+        {"x\3abcd", 0},
+        {"C!", 1},
+        {"M", 0},
+        {"M F", 0},
+        {"MX", 0},
+        {"C M", 1},
+        {"L", 0},
+        {"L0", 0},
+        {"L65", 0},
+        {"O7", 0},
+        {"O", 0},
+        {"T31", 0},
+        {"T256", 0},
+        {"N85", 0},
+        {"N", 0},
+        {"N-1", 0},
+        {"C0", 0},
+        {"C65", 0},
+        {"C000000000000000000065", 0},
+        {"P99999999999999999999", 0},
+        {"E#", 0},
+        {"B+", 0},
+        {"F-", 0},
+        {"C-", 0},
+        {"CE#", 1},
+        {"L4.", 0},
+        {"O2.", 0},
+        {"T120.", 0},
+        {"MB.", 0},
+        {"C.,.", 1},
+        {"C,8", 1},
+        {"C;4", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
@@ -385,8 +428,8 @@ private:
     }
 
     std::mutex mutex_;
-    bool running_ = false;                // guarded by mutex_
-    std::vector<uint16_t> tones_;         // guarded by mutex_
+    bool running_ = false;         // guarded by mutex_
+    std::vector<uint16_t> tones_;  // guarded by mutex_
     std::atomic<media::SoundTickHandler*> handler_{nullptr};
     std::atomic<uint64_t> ticks_{0};
     std::atomic<bool> quit_{false};

@@ -1,10 +1,10 @@
 // Numeric text files: the field syntax, the number forms, the conversions into
 // the game's number types, and every way opening and reading can fail.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/error_of.h"
 #include "media/files/numeric_errno.h"
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -67,8 +67,10 @@ ReadResult readBytes(const std::string& bytes) {
 std::string visible(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-        else out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+        if (c >= 0x20 && c < 0x7F)
+            out += static_cast<char>(c);
+        else
+            out += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
     }
     return out;
 }
@@ -109,13 +111,19 @@ TEST(NumericFileSyntax, SeparatorsAndFieldBoundaries) {
         // Ctrl-Z ends the field before it and the file with it.
         {"1\x1a", {1}},
         {"1\r\n\x1a", {1}},
-        {"1\x1a" "2\r\n", {1}},
+        {"1\x1a"
+         "2\r\n",
+         {1}},
         {"1 \x1a 2", {1}},
-        {"\x1a" "5", {}},
+        {"\x1a"
+         "5",
+         {}},
         // Other bytes are part of the field and end the number in it.
         {"12abc", {12}},
         {"abc", {0}},
-        {"1\x01" "2", {1}},
+        {"1\x01"
+         "2",
+         {1}},
         {"1;2", {1}},
         {"\"7\"", {0}},
     };
@@ -305,15 +313,28 @@ TEST(NumericFileStore, ToInteger16RoundsTiesToEven) {
     };
     constexpr int kError = -1000000;
     const Case cases[] = {
-        {0, 0},          {2.5L, 2},        {3.5L, 4},        {-2.5L, -2},
-        {-3.5L, -4},     {0.5L, 0},        {-0.5L, 0},       {1.5L, 2},
-        {std::nextafter(2.5L, 3.0L), 3},   {std::nextafter(2.5L, 2.0L), 2},
-        {32767.4L, 32767},                 {-32768.4L, -32768},
-        {-32768.5L, -32768},               {32766.5L, 32766},
-        {32767.5L, kError},                {32768, kError},
-        {-32768.6L, kError},               {-32769, kError},
-        {1e30L, kError},                   {kInf, kError},
-        {-kInf, kError},                   {std::numeric_limits<long double>::quiet_NaN(), kError},
+        {0, 0},
+        {2.5L, 2},
+        {3.5L, 4},
+        {-2.5L, -2},
+        {-3.5L, -4},
+        {0.5L, 0},
+        {-0.5L, 0},
+        {1.5L, 2},
+        {std::nextafter(2.5L, 3.0L), 3},
+        {std::nextafter(2.5L, 2.0L), 2},
+        {32767.4L, 32767},
+        {-32768.4L, -32768},
+        {-32768.5L, -32768},
+        {32766.5L, 32766},
+        {32767.5L, kError},
+        {32768, kError},
+        {-32768.6L, kError},
+        {-32769, kError},
+        {1e30L, kError},
+        {kInf, kError},
+        {-kInf, kError},
+        {std::numeric_limits<long double>::quiet_NaN(), kError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -348,8 +369,8 @@ TEST(NumericFileStore, ToSingleRoundsTiesToEvenAndRefusesOverflow) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(media::toSingle(c.value), c.expected);
     }
-    for (long double v : {halfwayPastMax, -halfwayPastMax, 1e39L, kInf, -kInf,
-                          std::numeric_limits<long double>::quiet_NaN()}) {
+    for (long double v :
+         {halfwayPastMax, -halfwayPastMax, 1e39L, kInf, -kInf, std::numeric_limits<long double>::quiet_NaN()}) {
         SCOPED_TRACE(v);
         EXPECT_EQ(errorOf([&] { media::toSingle(v); }), media::kOverflow);
     }
@@ -377,8 +398,8 @@ TEST(NumericFileOpen, NamesAreFoundWithoutRegardToCase) {
         long double first;
     };
     const Case cases[] = {
-        {"levnum", 22}, {"LEVNUM", 22}, {"l1", 11}, {"L1", 11}, {"mauer", 33},
-        {"MAUER", 33},  {"MaUeR", 33},  {"sub/boden", 44},       {"SUB/BODEN", 44},
+        {"levnum", 22}, {"LEVNUM", 22}, {"l1", 11},        {"L1", 11},        {"mauer", 33},
+        {"MAUER", 33},  {"MaUeR", 33},  {"sub/boden", 44}, {"SUB/BODEN", 44},
     };
     NumericFiles files(dir.path());
     for (const auto& c : cases) {
@@ -567,9 +588,9 @@ TEST(NumericFileErrors, HostFailuresMapToErrorNumbers) {
         int number;
     };
     const Case cases[] = {
-        {ENOENT, 53}, {ENOTDIR, 76}, {EMFILE, 67}, {ENFILE, 67}, {EACCES, 75}, {EPERM, 75},
-        {EISDIR, 75}, {EIO, 57},     {ENOMEM, 7},  {ENXIO, 68},  {EROFS, 70},  {ENOMEDIUM, 71},
-        {EMEDIUMTYPE, 72}, {EBADF, 51}, {EDOM, 51},
+        {ENOENT, 53}, {ENOTDIR, 76},   {EMFILE, 67},      {ENFILE, 67}, {EACCES, 75},
+        {EPERM, 75},  {EISDIR, 75},    {EIO, 57},         {ENOMEM, 7},  {ENXIO, 68},
+        {EROFS, 70},  {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}, {EBADF, 51},  {EDOM, 51},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

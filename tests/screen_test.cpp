@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/error_of.h"
-#include "media/display/font.h"
 #include "hosts/headless/headless_host.h"
+#include "media/display/font.h"
 #include "media/display/image_block.h"
 #include "media/display/palette.h"
 #include "media/display/render.h"
 #include "media/display/screen.h"
 #include "media/service_error.h"
+#include "tests/support/error_of.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ std::string padded(std::string text, int width) {
 // Fills the whole graphics screen with one colour through putImage.
 void fillScreen(Screen& screen, uint8_t colour) {
     const Framebuffer& fb = screen.framebuffer();
-    media::ImageBlock block{"fill", media::encodeImageBlock(
-                                        fb.width, fb.height,
+    media::ImageBlock block{
+        "fill", media::encodeImageBlock(fb.width, fb.height,
                                         std::vector<uint8_t>(static_cast<size_t>(fb.width) * fb.height, colour))};
     media::putImage(screen, 0, 0, block, media::PutAction::Copy);
 }

@@ -129,12 +129,14 @@ TEST(SdlKeyMap, TypedTextBecomesCodePage437) {
         std::string cp437;
     } cases[] = {
         {"z", "z"},
-        {"\xC3\xA4", "\x84"},            // ä
-        {"\xC3\xB6", "\x94"},            // ö
-        {"\xC3\xBC", "\x81"},            // ü
-        {"\xC3\x9F", "\xE1"},            // ß
+        {"\xC3\xA4", "\x84"},                          // ä
+        {"\xC3\xB6", "\x94"},                          // ö
+        {"\xC3\xBC", "\x81"},                          // ü
+        {"\xC3\x9F", "\xE1"},                          // ß
         {"\xC3\x84\xC3\x96\xC3\x9C", "\x8E\x99\x9A"},  // ÄÖÜ
-        {"a\xE2\x82\xAC" "b", "ab"},     // the euro sign has no code
+        {"a\xE2\x82\xAC"
+         "b",
+         "ab"},  // the euro sign has no code
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -153,11 +155,11 @@ TEST(SdlPictureLayout, FillsTheLargest4to3RectangleCentred) {
         {1280, 960, 640, 480, 0, 0, 1280, 960, 2, 2, true},
         {640, 480, 640, 480, 0, 0, 640, 480, 1, 1, true},
         {1920, 1080, 640, 480, 240, 0, 1440, 1080, 2, 2, false},  // pillarbox
-        {1000, 1000, 640, 400, 0, 125, 1000, 750, 1, 1, false},  // letterbox
-        {1280, 960, 320, 200, 0, 0, 1280, 960, 4, 4, false},     // 320x200 pixels are tall
+        {1000, 1000, 640, 400, 0, 125, 1000, 750, 1, 1, false},   // letterbox
+        {1280, 960, 320, 200, 0, 0, 1280, 960, 4, 4, false},      // 320x200 pixels are tall
         {1600, 1200, 320, 200, 0, 0, 1600, 1200, 5, 6, true},
-        {1280, 960, 640, 400, 0, 0, 1280, 960, 2, 2, false},     // the 80x25 text screen
-        {320, 240, 640, 480, 0, 0, 320, 240, 1, 1, false},       // smaller than the source
+        {1280, 960, 640, 400, 0, 0, 1280, 960, 2, 2, false},  // the 80x25 text screen
+        {320, 240, 640, 480, 0, 0, 320, 240, 1, 1, false},    // smaller than the source
         {0, 0, 640, 480, 0, 0, 0, 0, 1, 1, false},
     };
     for (const auto& c : cases) {
@@ -252,7 +254,6 @@ TEST(SdlSpeakerStream, TicksFallOnTheirSampleAndToneChangesThere) {
 
 // --- the host's event handling, with events pushed in the process ----------
 
-
 // The system's D-Bus and GL libraries that SDL loads keep allocations to the
 // end and are unloaded before the leak check can name them; what is
 // allocated while the host lives is not leak-checked (memory errors still are).
@@ -310,12 +311,12 @@ TEST_F(SdlHostEvents, KeyEventsAndTheirTextBecomeOneKeystrokeEach) {
     keyDown(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
     keyDown(SDL_SCANCODE_A, SDLK_a, 0, "a");
     keyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, "A");
-    keyDown(SDL_SCANCODE_APOSTROPHE, 0xE4, 0, "\xC3\xA4");  // ä on a German keyboard
-    keyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LALT, "a");              // the text is the same press again
-    keyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);       // nothing by itself
+    keyDown(SDL_SCANCODE_APOSTROPHE, 0xE4, 0, "\xC3\xA4");   // ä on a German keyboard
+    keyDown(SDL_SCANCODE_A, SDLK_a, KMOD_LALT, "a");         // the text is the same press again
+    keyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT);  // nothing by itself
     keyDown(SDL_SCANCODE_RETURN, SDLK_RETURN);
     typeText("\xC3\xBC");  // ü from an input method: no key, no scan code
-    const std::vector<std::pair<int, int>> expected = {{0, 77},    {'a', 0x1E}, {'A', 0x1E}, {0x84, 0x28},
+    const std::vector<std::pair<int, int>> expected = {{0, 77},   {'a', 0x1E}, {'A', 0x1E}, {0x84, 0x28},
                                                        {0, 0x1E}, {13, 0x1C},  {0x81, 0}};
     EXPECT_EQ(takeAll(), expected);
 }
@@ -438,10 +439,10 @@ testsupport::XvfbServer* SpielWindow::server_ = nullptr;
 TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
     testsupport::GameDir dir("3\r\n1\r\n");
     const testsupport::GameRun headless = testsupport::runScripted(dir.path(),
-                                                      "wait 6000\nshot menu\nkey Enter\n"
-                                                      "wait 6000\nshot level\nkey Down Right Right\n"
-                                                      "wait 2000\nshot moved\nkey Escape\n"
-                                                      "wait 2000\nshot back\nkey Up Enter\n");
+                                                                   "wait 6000\nshot menu\nkey Enter\n"
+                                                                   "wait 6000\nshot level\nkey Down Right Right\n"
+                                                                   "wait 2000\nshot moved\nkey Escape\n"
+                                                                   "wait 2000\nshot back\nkey Up Enter\n");
     for (const char* shot : {"menu", "level", "moved", "back"}) ASSERT_TRUE(headless.shots.count(shot)) << shot;
     ASSERT_FALSE(game::nonBlankTextLines(headless.finalScreen).empty());
 
@@ -544,8 +545,9 @@ TEST_F(SpielWindow, F11AndAltEnterToggleFullscreenAndBack) {
 TEST(SpielWithoutDisplay, SaysSoOnOneLineAndExitsWith5) {
     if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
     testsupport::GameDir dir;
-    testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(),
-                                         {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", sanitizerOptions()});
+    testsupport::BackgroundProgram spiel(
+        {QR_SPIEL}, dir.path(),
+        {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", sanitizerOptions()});
     ASSERT_TRUE(spiel.waitForExit(20s)) << "spiel hangs without a display";
     EXPECT_EQ(spiel.result().exitCode, 5);
     EXPECT_EQ(spiel.result().out, "");

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
-#include <optional>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,9 +41,7 @@ constexpr const char* kSilentLine = "Kein Sound       [0]";
 constexpr const char* kSaved = "Die Einstellungen wurden gespeichert.";
 constexpr const char* kOldContent = "old settings, longer than the seven bytes written\r\n17\r\n";
 
-std::string settingsFor(char key) {
-    return std::string("22\r\n") + key + "\r\n";
-}
+std::string settingsFor(char key) { return std::string("22\r\n") + key + "\r\n"; }
 
 TerminalScreen screenOf(const std::string& output) {
     TerminalScreen screen;
@@ -56,9 +54,7 @@ bool promptShown(const std::string& output) {
     return screen.rowText(13) == kSilentLine && screen.cursorRow() == 14 && screen.cursorColumn() == 1;
 }
 
-bool noticeShown(const std::string& output) {
-    return !screenOf(output).rowText(18).empty();
-}
+bool noticeShown(const std::string& output) { return !screenOf(output).rowText(18).empty(); }
 
 // Every cell of the row, blank or not, in these colours.
 void expectRowColours(const TerminalScreen& screen, int row, int fg, int bg) {
@@ -118,8 +114,7 @@ TEST(SetupTool, DrawsTheChoiceThenSavesConfirmsAndEndsOnAClearedScreen) {
     session.readFor(100ms);  // nothing more may come while the tool waits
 
     const TerminalScreen prompt = screenOf(session.output());
-    const std::map<int, std::string> expectedRows = {
-        {2, kTitle}, {10, kPrompt}, {12, kSoundLine}, {13, kSilentLine}};
+    const std::map<int, std::string> expectedRows = {{2, kTitle}, {10, kPrompt}, {12, kSoundLine}, {13, kSilentLine}};
     for (int row = 1; row <= prompt.rows(); ++row) {
         const auto it = expectedRows.find(row);
         EXPECT_EQ(prompt.rowText(row), it == expectedRows.end() ? "" : it->second) << "row " << row;
@@ -171,7 +166,7 @@ TEST(SetupTool, WritesTheSevenBytesOfTheChoice) {
         const char* name;
         std::map<std::string, std::string> before;  // files in the directory at start
         char key;
-        std::map<std::string, std::string> after;   // their content at the end
+        std::map<std::string, std::string> after;  // their content at the end
         std::vector<std::string> absent;
     };
     const Case cases[] = {
@@ -180,8 +175,11 @@ TEST(SetupTool, WritesTheSevenBytesOfTheChoice) {
         {"1 over an empty file", {{"levnum", ""}}, '1', {{"levnum", settingsFor('1')}}, {}},
         // The game finds its files without regard to case.
         {"upper-case name", {{"LEVNUM", kOldContent}}, '0', {{"LEVNUM", settingsFor('0')}}, {"levnum"}},
-        {"exact name wins", {{"LEVNUM", kOldContent}, {"levnum", kOldContent}}, '1',
-         {{"LEVNUM", kOldContent}, {"levnum", settingsFor('1')}}, {}},
+        {"exact name wins",
+         {{"LEVNUM", kOldContent}, {"levnum", kOldContent}},
+         '1',
+         {{"LEVNUM", kOldContent}, {"levnum", settingsFor('1')}},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,14 +204,41 @@ TEST(SetupTool, IgnoresEveryOtherKeyAndWholeEscapeSequences) {
     const std::string promptOutput = session.output();
 
     const char* ignored[] = {
-        "a", "Z", " ", "\r", "\t", "2", "3", "4", "5", "6", "7", "8", "9",
-        "\x1b",                           // Escape alone
-        "\x1bOP", "\x1b[11~", "\x1b[[A",  // F1: xterm, vt220, Linux console
-        "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[1;5A",
-        "\x1b[20~", "\x1b[21~", "\x1b[10;1R",  // F9, F10, digits inside a sequence
-        "\x1b" "1", "\x1b" "0", "\x1b\x1b[A",  // Alt+1, Alt+0, Alt+Up
-        "\x1a", "\x1c", "\x13", "\x04",       // Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+D
-        "\xc3\xa4",                           // a non-ASCII letter
+        "a",
+        "Z",
+        " ",
+        "\r",
+        "\t",
+        "2",
+        "3",
+        "4",
+        "5",
+        "6",
+        "7",
+        "8",
+        "9",
+        "\x1b",  // Escape alone
+        "\x1bOP",
+        "\x1b[11~",
+        "\x1b[[A",  // F1: xterm, vt220, Linux console
+        "\x1b[A",
+        "\x1b[B",
+        "\x1b[C",
+        "\x1b[D",
+        "\x1b[1;5A",
+        "\x1b[20~",
+        "\x1b[21~",
+        "\x1b[10;1R",  // F9, F10, digits inside a sequence
+        "\x1b"
+        "1",
+        "\x1b"
+        "0",
+        "\x1b\x1b[A",  // Alt+1, Alt+0, Alt+Up
+        "\x1a",
+        "\x1c",
+        "\x13",
+        "\x04",      // Ctrl+Z, Ctrl+\, Ctrl+S, Ctrl+D
+        "\xc3\xa4",  // a non-ASCII letter
     };
     for (const char* key : ignored) {
         session.type(key);
@@ -240,7 +265,10 @@ TEST(SetupTool, CtrlCEndsWithCodeOfBreakWithoutClearing) {
     };
     const Case cases[] = {
         {"at the prompt", "", "\x03", 14, kOldContent},
-        {"at the prompt, keys after it dropped", "", "\x03" "1", 14, kOldContent},
+        {"at the prompt, keys after it dropped", "",
+         "\x03"
+         "1",
+         14, kOldContent},
         {"while the notice shows", "1", "\x03", 19, settingsFor('1')},
     };
     for (const auto& c : cases) {
@@ -345,7 +373,11 @@ TEST(SetupTool, ReadsTheChoiceFromInputThatIsNoTerminal) {
         std::string levnumAfter;
     };
     const Case cases[] = {
-        {"a 1 after ignored keys", "x\x1b[21~\x1b" "0" "1", 0, settingsFor('1')},
+        {"a 1 after ignored keys",
+         "x\x1b[21~\x1b"
+         "0"
+         "1",
+         0, settingsFor('1')},
         {"a plain 0", "0", 0, settingsFor('0')},
         {"end of input before a choice", "ab9\x1b[A", 1, kOldContent},
         {"empty input", "", 1, kOldContent},

@@ -37,9 +37,7 @@
 // Freed memory sits in AddressSanitizer's quarantine until this much has
 // gathered; kept small so that resident memory shows growth of our own, not
 // the quarantine filling up.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=16";
-}
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
 #endif
 
 namespace {

@@ -145,8 +145,8 @@ TEST(WavWriter, WritesAMono16BitPcmFile) {
     EXPECT_EQ(u32(4), 46u);
     EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(u32(16), 16u);
-    EXPECT_EQ(u16(20), 1);   // PCM
-    EXPECT_EQ(u16(22), 1);   // mono
+    EXPECT_EQ(u16(20), 1);  // PCM
+    EXPECT_EQ(u16(22), 1);  // mono
     EXPECT_EQ(u32(24), 48'000u);
     EXPECT_EQ(u32(28), 96'000u);
     EXPECT_EQ(u16(32), 2);
@@ -158,8 +158,6 @@ TEST(WavWriter, WritesAMono16BitPcmFile) {
     EXPECT_EQ(back, samples);
 }
 
-TEST(WavWriter, ReportsAFileThatCannotBeWritten) {
-    EXPECT_FALSE(media::writeWav("/nonexistent-dir/x.wav", {}, 0, 10));
-}
+TEST(WavWriter, ReportsAFileThatCannotBeWritten) { EXPECT_FALSE(media::writeWav("/nonexistent-dir/x.wav", {}, 0, 10)); }
 
 }  // namespace

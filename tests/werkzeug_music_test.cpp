@@ -76,7 +76,8 @@ TEST(WerkzeugMusic, WritesWhatTheSpeakerPlayedAsWav) {
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 4), "WAVE");
     auto sample = [&](size_t i) {
-        return static_cast<int16_t>(static_cast<uint8_t>(bytes[44 + 2 * i]) | static_cast<uint8_t>(bytes[45 + 2 * i]) << 8);
+        return static_cast<int16_t>(static_cast<uint8_t>(bytes[44 + 2 * i]) | static_cast<uint8_t>(bytes[45 + 2 * i])
+                                                                                  << 8);
     };
     // Silent before tick 1 (sample 83), sounding through tick 16, silent from
     // tick 17 (sample 1401) on.

@@ -33,18 +33,34 @@ TEST(WerkzeugNumbers, ListsValuesThenTheStoppingError) {
         int exitCode;
     };
     const Case cases[] = {
-        {"int16 is the default; ties go to even", "1\r\n2.5\r\n3.5\r\n&HFFFF\r\n,\r\n", {},
-         "1\n2\n4\n-1\n0\n0\nerror 62\n", 0},
-        {"int16 asked for", "-2.5 12\n34\x1a" "99", {"--as", "int16"}, "-2\n1234\nerror 62\n", 0},
-        {"single, shown as the screen shows it", "22\r\n-3\r\n.5\r\n1E7\r\n", {"--as", "single"},
-         " 22\n-3\n .5\n 1E+7\nerror 62\n", 0},
-        {"extended, unconverted", "0.1\r\n1234567890123456789\r\n-2.5\r\n1E5000\r\n", {"--as", "extended"},
-         "0.100000000000000000001\n1234567890123456780\n-2.5\ninf\nerror 62\n", 0},
+        {"int16 is the default; ties go to even",
+         "1\r\n2.5\r\n3.5\r\n&HFFFF\r\n,\r\n",
+         {},
+         "1\n2\n4\n-1\n0\n0\nerror 62\n",
+         0},
+        {"int16 asked for",
+         "-2.5 12\n34\x1a"
+         "99",
+         {"--as", "int16"},
+         "-2\n1234\nerror 62\n",
+         0},
+        {"single, shown as the screen shows it",
+         "22\r\n-3\r\n.5\r\n1E7\r\n",
+         {"--as", "single"},
+         " 22\n-3\n .5\n 1E+7\nerror 62\n",
+         0},
+        {"extended, unconverted",
+         "0.1\r\n1234567890123456789\r\n-2.5\r\n1E5000\r\n",
+         {"--as", "extended"},
+         "0.100000000000000000001\n1234567890123456780\n-2.5\ninf\nerror 62\n",
+         0},
         {"an empty file", "", {}, "error 62\n", 0},
-        {"a value too big for an integer stops the reading", "1\r\n40000\r\n2\r\n", {},
-         "1\nerror 6\n", 6},
-        {"a value too big for a single stops the reading", "1E38\r\n1E39\r\n2\r\n", {"--as", "single"},
-         " 1E+38\nerror 6\n", 6},
+        {"a value too big for an integer stops the reading", "1\r\n40000\r\n2\r\n", {}, "1\nerror 6\n", 6},
+        {"a value too big for a single stops the reading",
+         "1E38\r\n1E39\r\n2\r\n",
+         {"--as", "single"},
+         " 1E+38\nerror 6\n",
+         6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -69,11 +85,8 @@ TEST(WerkzeugNumbers, FilesThatCannotBeOpened) {
         int error;
     };
     const Case cases[] = {
-        {"missing", 53},
-        {"KISTE", 75},  // a directory where a file should be
-        {"a*", 64},
-        {"b?", 64},
-        {"nosuch/levnum", 76},
+        {"missing", 53}, {"KISTE", 75},  // a directory where a file should be
+        {"a*", 64},      {"b?", 64},    {"nosuch/levnum", 76},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

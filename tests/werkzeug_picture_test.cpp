@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/export/png_io.h"
 #include "media/display/palette.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tools/export/png_io.h"
 
 namespace {
 
@@ -150,8 +150,7 @@ TEST(PngIo, ReadsPaletteGreyAndAlphaAsRgb) {
         image.width = 1;
         image.height = 1;
         image.format = c.format;
-        ASSERT_TRUE(png_image_write_to_file(&image, (dir / c.name).c_str(), 0, c.bytes.data(), 0, nullptr))
-            << c.name;
+        ASSERT_TRUE(png_image_write_to_file(&image, (dir / c.name).c_str(), 0, c.bytes.data(), 0, nullptr)) << c.name;
         const media::RgbImage read = media::readPng(dir / c.name);
         ASSERT_EQ(read.pixels.size(), 1u) << c.name;
         EXPECT_EQ(read.pixels[0], c.expected) << c.name;

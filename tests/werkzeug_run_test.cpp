@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/export/png_io.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/process.h"
+#include "tools/export/png_io.h"
 #include "tools/werkzeug/run_script.h"
 
 namespace testsupport {
@@ -44,10 +44,10 @@ TEST(RunScript, KeyNamesGiveTheirCharacterAndScanCodes) {
         uint8_t character;
         uint8_t scan;
     } cases[] = {
-        {"Enter", 13, 0x1C}, {"Escape", 27, 0x01}, {"Up", 0, 0x48},     {"Down", 0, 0x50},  {"Left", 0, 0x4B},
-        {"Right", 0, 0x4D},  {"Space", 32, 0x39},  {"Tab", 9, 0x0F},    {"Backspace", 8, 0x0E}, {"F1", 0, 0x3B},
-        {"F10", 0, 0x44},    {"F11", 0, 0x85},     {"F12", 0, 0x86},    {"a", 'a', 0x1E},   {"Z", 'Z', 0x2C},
-        {"1", '1', 0x02},    {"0", '0', 0x0B},     {"/", '/', 0x35},    {"?", '?', 0x35},   {"m", 'm', 0x32},
+        {"Enter", 13, 0x1C}, {"Escape", 27, 0x01}, {"Up", 0, 0x48},  {"Down", 0, 0x50},      {"Left", 0, 0x4B},
+        {"Right", 0, 0x4D},  {"Space", 32, 0x39},  {"Tab", 9, 0x0F}, {"Backspace", 8, 0x0E}, {"F1", 0, 0x3B},
+        {"F10", 0, 0x44},    {"F11", 0, 0x85},     {"F12", 0, 0x86}, {"a", 'a', 0x1E},       {"Z", 'Z', 0x2C},
+        {"1", '1', 0x02},    {"0", '0', 0x0B},     {"/", '/', 0x35}, {"?", '?', 0x35},       {"m", 'm', 0x32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +81,17 @@ TEST(RunScript, RejectsMalformedLinesNamingTheLine) {
         const char* script;
         int line;
     } cases[] = {
-        {"jump 3\n", 1},          {"wait\n", 1},           {"wait -5\n", 1},    {"wait 1.5\n", 1},
-        {"wait 10 20\n", 1},      {"\nkey\n", 2},          {"key Up Foo\n", 1}, {"shot\n", 1},
-        {"shot a/b\n", 1},        {"shot ..\n", 1},        {"key Enter\nshot x y\n", 2},
+        {"jump 3\n", 1},
+        {"wait\n", 1},
+        {"wait -5\n", 1},
+        {"wait 1.5\n", 1},
+        {"wait 10 20\n", 1},
+        {"\nkey\n", 2},
+        {"key Up Foo\n", 1},
+        {"shot\n", 1},
+        {"shot a/b\n", 1},
+        {"shot ..\n", 1},
+        {"key Enter\nshot x y\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -100,9 +108,8 @@ TEST(RunScript, KeysAndShotsFallAtTheSumOfTheWaits) {
     media::HeadlessHost host;
     std::vector<std::pair<std::string, uint64_t>> shots;
     const auto script = werkzeug::parseScript("wait 1000\nshot a\nkey a b\nwait 500\nshot b\n");
-    const uint64_t end = werkzeug::scheduleScript(host, script, [&](const std::string& name) {
-        shots.emplace_back(name, host.now());
-    });
+    const uint64_t end =
+        werkzeug::scheduleScript(host, script, [&](const std::string& name) { shots.emplace_back(name, host.now()); });
     EXPECT_EQ(end, 1'789'770u);  // 1.5 s of PIT clocks
     while (host.now() < end) host.wait(end);
     ASSERT_EQ(shots.size(), 2u);
@@ -116,9 +123,8 @@ TEST(RunScript, KeysAndShotsFallAtTheSumOfTheWaits) {
 TEST(WerkzeugRun, AWholeGameWithTraceShotsAndTheTitleLineOnStdout) {
     GameDir dir("1\r\n0\r\n", 1);
     dir.write("win.txt", kWinScript);
-    const RunResult r =
-        werkzeug({"--dir", dir.path().string(), "--script", "win.txt", "--trace", "trace.txt", "--shots", "shots"},
-                 dir.path());
+    const RunResult r = werkzeug(
+        {"--dir", dir.path().string(), "--script", "win.txt", "--trace", "trace.txt", "--shots", "shots"}, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, kTitleLine + "\n");
 

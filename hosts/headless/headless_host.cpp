@@ -111,9 +111,7 @@ void HeadlessHost::trace(std::string_view line) {
     *traceOut_ << traceTime(now_) << ' ' << line << '\n';
 }
 
-uint64_t HeadlessHost::nextEventClock() const {
-    return events_.empty() ? kNoDeadline : events_.begin()->first;
-}
+uint64_t HeadlessHost::nextEventClock() const { return events_.empty() ? kNoDeadline : events_.begin()->first; }
 
 uint64_t HeadlessHost::nextStep() const {
     uint64_t next = nextEventClock();

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <string>
 #include <iosfwd>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "media/framebuffer.h"
@@ -83,7 +83,6 @@ public:
     }
     bool tracing() const override { return traceOut_ != nullptr; }
     void trace(std::string_view line) override;
-
 
 private:
     void advanceTo(uint64_t clock);

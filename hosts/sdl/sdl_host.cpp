@@ -331,8 +331,9 @@ void SdlHost::wait(uint64_t deadline) {
         return;
     }
     const uint64_t left = deadline - clock;
-    const uint64_t milliseconds =
-        left >= kLongestWaitMilliseconds * kPitHz / 1000 ? kLongestWaitMilliseconds : (left * 1000 + kPitHz - 1) / kPitHz;
+    const uint64_t milliseconds = left >= kLongestWaitMilliseconds * kPitHz / 1000
+                                      ? kLongestWaitMilliseconds
+                                      : (left * 1000 + kPitHz - 1) / kPitHz;
     waiterWants_ = true;
     // A tick between the check above and the flag would wake nobody.
     if (ticksDelivered_ != ticksSeen_) {
@@ -384,28 +385,17 @@ void SdlHost::handle(const SDL_Event& event) {
                     if (shutdownCode_ < 0) shutdownCode_ = kWindowClosedExitCode;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    video_->redraw();
-                    break;
-                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-                    refreshClocks_ = video_->refreshClocks();
-                    break;
-                default:
-                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: video_->redraw(); break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED: refreshClocks_ = video_->refreshClocks(); break;
+                default: break;
             }
             break;
-        case SDL_RENDER_TARGETS_RESET:
-            video_->redraw();
-            break;
+        case SDL_RENDER_TARGETS_RESET: video_->redraw(); break;
         case SDL_RENDER_DEVICE_RESET:
             shown_ = nullptr;  // the picture is gone with the textures
             break;
-        case SDL_KEYDOWN:
-            handleKeyDown(event.key);
-            break;
-        case SDL_TEXTINPUT:
-            handleText(event.text.text);
-            break;
+        case SDL_KEYDOWN: handleKeyDown(event.key); break;
+        case SDL_TEXTINPUT: handleText(event.text.text); break;
         case SDL_AUDIODEVICEREMOVED:
             if (audio_ && !event.adevice.iscapture && event.adevice.which == audio_) {
                 SDL_CloseAudioDevice(audio_);
@@ -413,8 +403,7 @@ void SdlHost::handle(const SDL_Event& event) {
                 useClockTicks("the audio device went away");
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

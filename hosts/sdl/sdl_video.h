@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "media/framebuffer.h"
 #include "media/display/render.h"
+#include "media/framebuffer.h"
 
 namespace media {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "media/host.h"
 #include "media/display/screen.h"
+#include "media/host.h"
 #include "media/service_error.h"
 
 namespace media {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "media/input/break_request.h"
 #include "media/display/font.h"
 #include "media/host.h"
+#include "media/input/break_request.h"
 #include "media/service_error.h"
 
 namespace media {
@@ -27,9 +27,7 @@ constexpr uint8_t kBlank = ' ';
 constexpr int kDefaultAttribute = 7;
 constexpr int kDefaultTextColour = 15;
 
-uint16_t textCell(uint8_t character, int attribute) {
-    return static_cast<uint16_t>(character | (attribute << 8));
-}
+uint16_t textCell(uint8_t character, int attribute) { return static_cast<uint16_t>(character | (attribute << 8)); }
 
 void setUpText(Framebuffer& fb, int columns) {
     fb.graphics = false;
@@ -211,7 +209,6 @@ void Screen::scrollUp() {
         std::memset(base + rowBytes * (last - 1), 0, rowBytes);
     }
 }
-
 
 std::string numberText(float value) {
     if (!std::isfinite(value)) throw ServiceError(kOverflow);

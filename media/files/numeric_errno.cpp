@@ -18,35 +18,25 @@ struct ErrnoMapping {
 // gave for a directory opened as a file), sharing and lock conflicts, no
 // memory, a missing or unready device, bad media, and a device I/O error.
 // Anything not listed is an internal error (51).
+// clang-format off: one mapping a line, laid out by hand.
 constexpr ErrnoMapping kErrnoTable[] = {
-    {ENOENT, kFileNotFound},
-    {ENOTDIR, kPathNotFound},
-    {ENAMETOOLONG, kPathNotFound},
-    {ELOOP, kPathNotFound},
-    {EMFILE, kTooManyFiles},
-    {ENFILE, kTooManyFiles},
-    {EACCES, kPathFileAccessError},
-    {EPERM, kPathFileAccessError},
-    {EISDIR, kPathFileAccessError},
-    {EROFS, kPermissionDenied},       // write-protected
-    {ETXTBSY, kPermissionDenied},     // sharing violation
-    {EBUSY, kPermissionDenied},
-    {EAGAIN, kPermissionDenied},      // mandatory lock held by another
-    {ENOLCK, kPermissionDenied},
-    {EDEADLK, kPermissionDenied},
-    {ENOMEM, kOutOfMemory},
-    {ENXIO, kDeviceUnavailable},
-    {ENODEV, kDeviceUnavailable},
-    {ENOMEDIUM, kDiskNotReady},
-    {EMEDIUMTYPE, kDiskMediaError},
-    {EIO, kDeviceIoError},
-    {ESTALE, kDeviceIoError},         // a network file system lost the file
-    {EBADF, kInternalError},          // invalid handle
-    {EINVAL, kInternalError},
-    {EFAULT, kInternalError},
-    {EOVERFLOW, kInternalError},
-    {EFBIG, kInternalError},
+    {ENOENT, kFileNotFound},        {ENOTDIR, kPathNotFound},
+    {ENAMETOOLONG, kPathNotFound},  {ELOOP, kPathNotFound},
+    {EMFILE, kTooManyFiles},        {ENFILE, kTooManyFiles},
+    {EACCES, kPathFileAccessError}, {EPERM, kPathFileAccessError},
+    {EISDIR, kPathFileAccessError}, {EROFS, kPermissionDenied},   // write-protected
+    {ETXTBSY, kPermissionDenied},                                 // sharing violation
+    {EBUSY, kPermissionDenied},     {EAGAIN, kPermissionDenied},  // mandatory lock held by another
+    {ENOLCK, kPermissionDenied},    {EDEADLK, kPermissionDenied},
+    {ENOMEM, kOutOfMemory},         {ENXIO, kDeviceUnavailable},
+    {ENODEV, kDeviceUnavailable},   {ENOMEDIUM, kDiskNotReady},
+    {EMEDIUMTYPE, kDiskMediaError}, {EIO, kDeviceIoError},
+    {ESTALE, kDeviceIoError},  // a network file system lost the file
+    {EBADF, kInternalError},   // invalid handle
+    {EINVAL, kInternalError},       {EFAULT, kInternalError},
+    {EOVERFLOW, kInternalError},    {EFBIG, kInternalError},
 };
+// clang-format on
 
 }  // namespace
 

@@ -44,9 +44,12 @@ long double radixValue(std::string_view s) {
     size_t i = 0;
     if (!s.empty()) {
         char c = upper(s[0]);
-        if (c == 'H') radix = 16, i = 1;
-        else if (c == 'O' || c == 'Q') radix = 8, i = 1;
-        else if (c == 'B') radix = 2, i = 1;
+        if (c == 'H')
+            radix = 16, i = 1;
+        else if (c == 'O' || c == 'Q')
+            radix = 8, i = 1;
+        else if (c == 'B')
+            radix = 2, i = 1;
     }
     uint32_t value = 0;
     bool anyDigit = false;

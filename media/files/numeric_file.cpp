@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include <sys/types.h>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <new>
-#include <sys/types.h>
 
 #include "media/files/numeric_errno.h"
 #include "media/files/numeric_field.h"
@@ -34,8 +34,8 @@ struct OpenFile {
     int handle = -1;
     FileMode mode = FileMode::Input;
     std::array<unsigned char, kReadAhead> buffer;
-    size_t count = 0;     // bytes valid in buffer
-    size_t position = 0;  // next unread byte in buffer
+    size_t count = 0;        // bytes valid in buffer
+    size_t position = 0;     // next unread byte in buffer
     off_t filePosition = 0;  // offset in the file of buffer[0]
 
     ~OpenFile() {

@@ -95,9 +95,12 @@ int openNoCase(const std::filesystem::path& dir, std::string_view upperName) {
         std::string_view part = upperName.substr(start, last ? std::string_view::npos : slash - start);
         if (!part.empty()) {
             EntrySearch found = findEntry(at, part);
-            if (found.match) at /= *found.match;
-            else if (found.listed && !last) throw ServiceError(kPathNotFound);
-            else at /= std::string(part);  // let the system say what is wrong
+            if (found.match)
+                at /= *found.match;
+            else if (found.listed && !last)
+                throw ServiceError(kPathNotFound);
+            else
+                at /= std::string(part);  // let the system say what is wrong
         }
         if (last) break;
         start = slash + 1;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "media/input/break_request.h"
 #include "media/host.h"
+#include "media/input/break_request.h"
 #include "media/service_error.h"
 
 namespace media {

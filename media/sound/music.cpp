@@ -119,16 +119,14 @@ void MusicPlayer::onSoundTick() {
     Player& p = *player_;
     ++p.tickIndex;
     switch (p.state) {
-        case PlayerState::Off:
-            return;
+        case PlayerState::Off: return;
         case PlayerState::Idle:
             if (p.tickIndex % kSoundTicksPerSystemTick == 0 && ++p.idleSystemTicks == kSystemTicksBeforeOff) {
                 p.state = PlayerState::Off;
                 host_.stopSoundTicks();
             }
             return;
-        case PlayerState::Playing:
-            break;
+        case PlayerState::Playing: break;
     }
     if (p.remaining > 0) --p.remaining;
     if (p.remaining > 0) return;

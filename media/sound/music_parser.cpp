@@ -101,7 +101,13 @@ public:
 private:
     void command(char c) {
         switch (c) {
-            case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': note(c); break;
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'E':
+            case 'F':
+            case 'G': note(c); break;
             case 'P': rest(); break;
             case 'N': numberedNote(); break;
             case 'L': state_.defaultLength = in_.numberIn(kShortestLength, kLongestLength); break;
@@ -110,7 +116,8 @@ private:
             case '<': state_.octave = std::max(0, state_.octave - 1); break;
             case 'T': setTempo(in_.numberIn(kLowestTempo, kHighestTempo)); break;
             case 'M': mode(); break;
-            case ',': case ';': break;
+            case ',':
+            case ';': break;
             default: fail();
         }
     }

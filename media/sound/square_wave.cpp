@@ -50,7 +50,8 @@ struct WaveTables {
             for (int k = done; k < count; ++k) {
                 const int m = 2 * k + 1;
                 for (size_t i = 0; i < kTableSize; ++i) {
-                    const double angle = 2.0 * std::numbers::pi * static_cast<double>((m * i) % kTableSize) / kTableSize;
+                    const double angle =
+                        2.0 * std::numbers::pi * static_cast<double>((m * i) % kTableSize) / kTableSize;
                     sum[i] += scale * std::sin(angle) / m;
                 }
             }

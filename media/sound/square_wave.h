@@ -31,8 +31,8 @@ public:
 private:
     int sampleRate_;
     uint16_t divisor_ = 0;
-    uint32_t phase_ = 0;  // position within the period, 2^32 to one period
-    uint32_t step_ = 0;   // phase advance per sample
+    uint32_t phase_ = 0;            // position within the period, 2^32 to one period
+    uint32_t step_ = 0;             // phase advance per sample
     const float* table_ = nullptr;  // nullptr: silence
     int harmonics_ = 0;
 };

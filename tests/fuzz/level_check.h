@@ -108,9 +108,7 @@ inline int colourOf(const std::string& name) {
 }
 
 // The colour in the middle of a board cell.
-inline int cellColour(const media::Framebuffer& fb, int col, int row) {
-    return fb.pixel(40 * col + 25, 40 * row + 25);
-}
+inline int cellColour(const media::Framebuffer& fb, int col, int row) { return fb.pixel(40 * col + 25, 40 * row + 25); }
 
 // Over the whole board, column 0 and row 0 included.
 inline int boxesOn(const level::Board& b) {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "media/service_error.h"
 #include "media/sound/music.h"
 #include "media/sound/music_parser.h"
-#include "media/service_error.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace fuzzcheck {
@@ -20,9 +20,7 @@ namespace fuzzcheck {
 namespace music {
 
 constexpr uint16_t kSilent = 0;
-inline uint16_t heard(uint16_t divisor) {
-    return divisor <= 36 ? kSilent : divisor;
-}
+inline uint16_t heard(uint16_t divisor) { return divisor <= 36 ? kSilent : divisor; }
 
 struct Started {
     uint64_t tick;

@@ -43,9 +43,7 @@ inline Read readOne(media::NumericFiles& files, media::FileNumber n) {
     }
 }
 
-inline std::string show(long double v) {
-    return std::to_string(static_cast<double>(v));
-}
+inline std::string show(long double v) { return std::to_string(static_cast<double>(v)); }
 
 // Ties go to the even neighbour under the default rounding mode.
 inline void checkToInteger16(long double v) {

@@ -114,7 +114,8 @@ std::string settingText(float value) {
 }  // namespace
 
 void writeGameData(const std::filesystem::path& dir, const GameDataOptions& options) {
-    for (const PictureFile& picture : pictureFiles()) writeBytes(dir / picture.name, numericText(pictureNumbers(picture)));
+    for (const PictureFile& picture : pictureFiles())
+        writeBytes(dir / picture.name, numericText(pictureNumbers(picture)));
     writeBytes(dir / "levnum", settingText(options.levelCount) + "\r\n" + settingText(options.soundOn) + "\r\n");
     std::vector<std::vector<long>> levels = options.levels;
     if (levels.empty()) levels = {corridorLevel(), corridorLevel(), corridorLevel()};

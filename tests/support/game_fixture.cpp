@@ -45,10 +45,10 @@ void writePictures(const fs::path& dir) {
         size_t count;
     };
     const Picture pictures[] = {
-        {"mauer", 40, 40, colour::kWall, 501},     {"item", 20, 10, colour::kCursor, 501},
-        {"boden", 40, 40, colour::kFloor, 501},    {"weser", 40, 40, colour::kPlayer, 501},
-        {"kiste", 40, 40, colour::kBox, 501},      {"abstp", 40, 40, colour::kTarget, 501},
-        {"logx", 320, 200, colour::kTitle, 17501}, {"menu", 320, 200, colour::kMenu, 17501},
+        {"mauer", 40, 40, colour::kWall, 501},        {"item", 20, 10, colour::kCursor, 501},
+        {"boden", 40, 40, colour::kFloor, 501},       {"weser", 40, 40, colour::kPlayer, 501},
+        {"kiste", 40, 40, colour::kBox, 501},         {"abstp", 40, 40, colour::kTarget, 501},
+        {"logx", 320, 200, colour::kTitle, 17501},    {"menu", 320, 200, colour::kMenu, 17501},
         {"winner", 320, 200, colour::kWinner, 17501}, {"bar", 560, 40, colour::kBar, 6001},
     };
     for (const Picture& p : pictures) writeNumbers(dir / p.name, solidPicture(p.width, p.height, p.colour), p.count);

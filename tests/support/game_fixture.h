@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "media/framebuffer.h"
 #include "hosts/headless/headless_host.h"
+#include "media/framebuffer.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {

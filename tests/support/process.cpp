@@ -30,8 +30,8 @@ struct Pipe {
     }
 };
 
-[[noreturn]] void execChild(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
-                            Pipe& in, Pipe& out, Pipe& err) {
+[[noreturn]] void execChild(const std::vector<std::string>& argv, const std::filesystem::path& cwd, Pipe& in, Pipe& out,
+                            Pipe& err) {
     // Only async-signal-safe calls from here on: the parent may have threads.
     if (dup2(in.fd[0], 0) < 0 || dup2(out.fd[1], 1) < 0 || dup2(err.fd[1], 2) < 0) _exit(127);
     if (chdir(cwd.c_str()) != 0) _exit(127);

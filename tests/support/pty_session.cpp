@@ -107,8 +107,7 @@ void PtySession::readFor(std::chrono::milliseconds duration) {
     while (msLeft(deadline) > 0) readSome(msLeft(deadline));
 }
 
-bool PtySession::readUntil(const std::function<bool(const std::string&)>& done,
-                           std::chrono::milliseconds limit) {
+bool PtySession::readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (!done(output_)) {
         if (msLeft(deadline) == 0) return false;
@@ -141,8 +140,8 @@ std::optional<PtyExit> PtySession::waitExit(std::chrono::milliseconds limit) {
 }
 
 bool sameTerminalSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 }  // namespace testsupport

@@ -28,8 +28,8 @@ struct PtyOptions {
 
 // How the program ended.
 struct PtyExit {
-    bool exited = false;   // by exit(); else by a signal
-    int code = -1;         // exit code, or the signal number
+    bool exited = false;  // by exit(); else by a signal
+    int code = -1;        // exit code, or the signal number
 };
 
 class PtySession {

@@ -63,8 +63,7 @@ void TerminalScreen::feedByte(unsigned char b) {
                 sequence_ += static_cast<char>(b);
             }
             return;
-        case State::Text:
-            break;
+        case State::Text: break;
     }
     if (utf8Left_ > 0) {
         utf8_ += static_cast<char>(b);
@@ -151,10 +150,8 @@ void TerminalScreen::runCsi(const std::string& params, char final) {
             if (n[0] == 1) return erase(row_, 1, row_, column_);
             if (n[0] == 2) return erase(row_, 1, row_, columns_);
             break;
-        case 'm':
-            return setAttributes(params);
-        default:
-            break;
+        case 'm': return setAttributes(params);
+        default: break;
     }
     unknown_.push_back("\033[" + params + final);
 }

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "tools/export/png_io.h"
 #include "tests/support/temp_dir.h"
+#include "tools/export/png_io.h"
 
 extern char** environ;
 
@@ -36,7 +36,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
     for (const std::string& change : changes) {
         const bool remove = !change.empty() && change[0] == '-';
         const std::string name = remove ? change.substr(1) : change.substr(0, change.find('='));
-        std::erase_if(env, [&](const std::string& entry) { return entry.compare(0, name.size() + 1, name + "=") == 0; });
+        std::erase_if(env,
+                      [&](const std::string& entry) { return entry.compare(0, name.size() + 1, name + "=") == 0; });
         if (!remove) env.push_back(change);
     }
     return env;
@@ -77,9 +78,10 @@ XvfbServer::XvfbServer(int width, int height) {
         problem_ = "pipe failed";
         return;
     }
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> argv = {
+        "Xvfb",      "-displayfd", std::to_string(fds[1]),
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> args = pointers(argv);
     pid_ = fork();
     if (pid_ == 0) {

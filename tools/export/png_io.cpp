@@ -151,8 +151,8 @@ RgbImage readPng(const std::filesystem::path& path) {
 
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
-        image.pixels[i] = static_cast<uint32_t>(data[3 * i]) << 16 | static_cast<uint32_t>(data[3 * i + 1]) << 8 |
-                          data[3 * i + 2];
+        image.pixels[i] =
+            static_cast<uint32_t>(data[3 * i]) << 16 | static_cast<uint32_t>(data[3 * i + 1]) << 8 | data[3 * i + 2];
     }
     return image;
 }

@@ -74,8 +74,8 @@ std::optional<Board> parseLevelDrawing(std::string_view text, std::string& error
             const int col = static_cast<int>(i) + 1;
             int16_t code;
             if (!drawingCode(line[i], code)) {
-                error = "unknown cell '" + std::string(1, line[i]) + "' at column " + std::to_string(col) +
-                        ", row " + std::to_string(row);
+                error = "unknown cell '" + std::string(1, line[i]) + "' at column " + std::to_string(col) + ", row " +
+                        std::to_string(row);
                 return std::nullopt;
             }
             if (line[i] == '@' && (col != kStartCol || row != kStartRow)) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "tools/export/wav_writer.h"
-#include "media/sound/music.h"
 #include "media/service_error.h"
+#include "media/sound/music.h"
+#include "tools/export/wav_writer.h"
 #include "tools/werkzeug/command.h"
 
 namespace {

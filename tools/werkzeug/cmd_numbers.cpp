@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "media/files/numeric_file.h"
 #include "media/display/screen.h"
+#include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tools/werkzeug/command.h"
 
@@ -52,8 +52,9 @@ werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
     auto name = std::make_shared<std::string>();
     auto as = std::make_shared<std::string>("int16");
     sub->add_option("NAME", *name, "File in the current directory, found without regard to case")->required();
-    sub->add_option("--as", *as, "Store each value as int16 (default), single (shown as the screen shows it) "
-                                 "or extended (unconverted, 21 significant digits)")
+    sub->add_option("--as", *as,
+                    "Store each value as int16 (default), single (shown as the screen shows it) "
+                    "or extended (unconverted, 21 significant digits)")
         ->check(CLI::IsMember({"int16", "single", "extended"}));
     sub->callback([&exitCode, name, as] {
         Store store = *as == "single" ? Store::Single : *as == "extended" ? Store::Extended : Store::Int16;

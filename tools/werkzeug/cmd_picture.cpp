@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/export/png_io.h"
 #include "media/display/image_block.h"
-#include "media/files/numeric_file.h"
 #include "media/display/palette.h"
 #include "media/display/render.h"
+#include "media/files/numeric_file.h"
 #include "media/service_error.h"
+#include "tools/export/png_io.h"
 #include "tools/werkzeug/command.h"
 
 namespace {
@@ -109,8 +109,8 @@ int runMake(const std::string& in, const std::string& name, std::optional<size_t
         if (!index) {
             char colour[8];
             std::snprintf(colour, sizeof colour, "%06X", image.pixels[i]);
-            std::cerr << in << ": pixel (" << i % image.width << ", " << i / image.width << ") has colour #"
-                      << colour << ", which is not one of the 16 palette colours\n";
+            std::cerr << in << ": pixel (" << i % image.width << ", " << i / image.width << ") has colour #" << colour
+                      << ", which is not one of the 16 palette colours\n";
             return 1;
         }
         indices[i] = *index;

@@ -8,9 +8,9 @@
 
 #include "game/game.h"
 #include "hosts/headless/headless_host.h"
+#include "media/display/render.h"
 #include "tools/export/png_io.h"
 #include "tools/export/wav_writer.h"
-#include "media/display/render.h"
 #include "tools/werkzeug/command.h"
 #include "tools/werkzeug/run_script.h"
 
@@ -99,7 +99,8 @@ int run(const RunOptions& opt) {
     if (!opt.shots.empty()) writeShot(shots, "final", end.finalScreen);
     if (!opt.wav.empty()) {
         const uint64_t ticks = (host.now() + media::kClocksPerSoundTick - 1) / media::kClocksPerSoundTick;
-        if (!media::writeWav(opt.wav, host.toneChanges(), 0, ticks)) throw std::runtime_error("cannot write " + opt.wav);
+        if (!media::writeWav(opt.wav, host.toneChanges(), 0, ticks))
+            throw std::runtime_error("cannot write " + opt.wav);
     }
     for (const std::string& line : game::nonBlankTextLines(end.finalScreen)) std::cout << line << '\n';
     std::cout.flush();

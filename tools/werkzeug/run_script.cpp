@@ -18,10 +18,10 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 21> kNamedKeys{{
-    {"Enter", 13, 0x1C},   {"Escape", 27, 0x01}, {"Up", 0, 0x48},    {"Down", 0, 0x50},    {"Left", 0, 0x4B},
-    {"Right", 0, 0x4D},    {"Space", 32, 0x39},  {"Tab", 9, 0x0F},   {"Backspace", 8, 0x0E}, {"F1", 0, 0x3B},
-    {"F2", 0, 0x3C},       {"F3", 0, 0x3D},      {"F4", 0, 0x3E},    {"F5", 0, 0x3F},      {"F6", 0, 0x40},
-    {"F7", 0, 0x41},       {"F8", 0, 0x42},      {"F9", 0, 0x43},    {"F10", 0, 0x44},     {"F11", 0, 0x85},
+    {"Enter", 13, 0x1C}, {"Escape", 27, 0x01}, {"Up", 0, 0x48},  {"Down", 0, 0x50},      {"Left", 0, 0x4B},
+    {"Right", 0, 0x4D},  {"Space", 32, 0x39},  {"Tab", 9, 0x0F}, {"Backspace", 8, 0x0E}, {"F1", 0, 0x3B},
+    {"F2", 0, 0x3C},     {"F3", 0, 0x3D},      {"F4", 0, 0x3E},  {"F5", 0, 0x3F},        {"F6", 0, 0x40},
+    {"F7", 0, 0x41},     {"F8", 0, 0x42},      {"F9", 0, 0x43},  {"F10", 0, 0x44},       {"F11", 0, 0x85},
     {"F12", 0, 0x86},
 }};
 
