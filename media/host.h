@@ -94,6 +94,8 @@ public:
     ~SoundLock() { host_.unlockSound(); }
     SoundLock(const SoundLock&) = delete;
     SoundLock& operator=(const SoundLock&) = delete;
+    SoundLock(SoundLock&&) = delete;
+    SoundLock& operator=(SoundLock&&) = delete;
 
 private:
     Host& host_;

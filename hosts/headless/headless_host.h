@@ -33,6 +33,11 @@ class HeadlessHost : public Host {
 public:
     HeadlessHost();
     ~HeadlessHost() override;
+    // Scheduled actions and the tick handler hold on to this object.
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+    HeadlessHost(HeadlessHost&&) = delete;
+    HeadlessHost& operator=(HeadlessHost&&) = delete;
 
     // --- the script -------------------------------------------------------
     // The keystroke arrives in the keyboard buffer at the given clock (it is

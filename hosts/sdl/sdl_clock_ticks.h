@@ -20,6 +20,9 @@ public:
     ~ClockTickSource();
     ClockTickSource(const ClockTickSource&) = delete;
     ClockTickSource& operator=(const ClockTickSource&) = delete;
+    // Its thread works on this object.
+    ClockTickSource(ClockTickSource&&) = delete;
+    ClockTickSource& operator=(ClockTickSource&&) = delete;
 
     // Safe to call from within deliver().
     void start();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock_ticks.h"
@@ -39,6 +40,11 @@ class SdlHost final : public Host {
 public:
     SdlHost() = default;
     ~SdlHost() override;
+    // The audio callback and the tick gate hold on to this object.
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+    SdlHost(SdlHost&&) = delete;
+    SdlHost& operator=(SdlHost&&) = delete;
 
     bool open(std::string& error);
 
@@ -60,7 +66,7 @@ public:
 private:
     // Forwards the stream's ticks to the handler while the tick source runs.
     struct TickGate : SoundTickHandler {
-        SdlHost* host;
+        SdlHost* host = nullptr;
         void onSoundTick() override { host->deliverTick(); }
     };
 
@@ -207,6 +213,9 @@ public:
     }
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;
+    // Standard error is put back once, by the one object that holds the copy.
+    QuietStandardError(QuietStandardError&& other) noexcept : saved_(std::exchange(other.saved_, -1)) {}
+    QuietStandardError& operator=(QuietStandardError&&) = delete;
 
 private:
     int saved_ = -1;

@@ -1,6 +1,7 @@
 #include "hosts/sdl/sdl_video.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "media/host.h"
 
@@ -34,6 +35,30 @@ SdlVideo::~SdlVideo() {
     if (source_) SDL_DestroyTexture(source_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+}
+
+SdlVideo::SdlVideo(SdlVideo&& other) noexcept { swap(other); }
+
+SdlVideo& SdlVideo::operator=(SdlVideo&& other) noexcept {
+    // What this object held goes when other does.
+    swap(other);
+    return *this;
+}
+
+void SdlVideo::swap(SdlVideo& other) noexcept {
+    std::swap(window_, other.window_);
+    std::swap(renderer_, other.renderer_);
+    std::swap(source_, other.source_);
+    std::swap(scaled_, other.scaled_);
+    std::swap(sourceWidth_, other.sourceWidth_);
+    std::swap(sourceHeight_, other.sourceHeight_);
+    std::swap(scaledWidth_, other.scaledWidth_);
+    std::swap(scaledHeight_, other.scaledHeight_);
+    std::swap(haveTargets_, other.haveTargets_);
+    std::swap(fullscreen_, other.fullscreen_);
+    std::swap(windowedWidth_, other.windowedWidth_);
+    std::swap(windowedHeight_, other.windowedHeight_);
+    std::swap(rgb_, other.rgb_);
 }
 
 bool SdlVideo::open(std::string& error) {

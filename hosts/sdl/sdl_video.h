@@ -34,6 +34,9 @@ public:
     ~SdlVideo();
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
+    // The window and its textures go with the object they are moved to.
+    SdlVideo(SdlVideo&& other) noexcept;
+    SdlVideo& operator=(SdlVideo&& other) noexcept;
 
     // Opens the window; false with a message if that cannot be done.
     bool open(std::string& error);
@@ -49,6 +52,7 @@ public:
     uint32_t windowId() const;
 
 private:
+    void swap(SdlVideo& other) noexcept;
     bool ensureSourceTexture(int width, int height);
     bool ensureScaledTexture(int width, int height);
 

@@ -11,6 +11,7 @@
 #include "media/files/numeric_errno.h"
 #include "media/files/numeric_field.h"
 #include "media/files/numeric_lookup.h"
+#include "media/files/unique_fd.h"
 #include "media/service_error.h"
 
 namespace media {
@@ -31,23 +32,19 @@ enum class FileMode { Input };
 
 struct OpenFile {
     FileNumber number = 0;
-    int handle = -1;
+    UniqueFd handle;
     FileMode mode = FileMode::Input;
-    std::array<unsigned char, kReadAhead> buffer;
+    std::array<unsigned char, kReadAhead> buffer{};
     size_t count = 0;        // bytes valid in buffer
     size_t position = 0;     // next unread byte in buffer
     off_t filePosition = 0;  // offset in the file of buffer[0]
-
-    ~OpenFile() {
-        if (handle >= 0) ::close(handle);
-    }
 
     // Reads the next block; false at the end of the file.
     bool refill() {
         filePosition += static_cast<off_t>(count);
         count = position = 0;
         ssize_t got;
-        do got = ::read(handle, buffer.data(), buffer.size());
+        do got = ::read(handle.get(), buffer.data(), buffer.size());
         while (got < 0 && errno == EINTR);
         if (got < 0) throw ServiceError(errorNumberForErrno(errno));
         count = static_cast<size_t>(got);
@@ -150,6 +147,8 @@ bool plainInteger(OpenFile& f, long double& value) {
 NumericFiles::NumericFiles(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
 NumericFiles::~NumericFiles() = default;
+NumericFiles::NumericFiles(NumericFiles&&) noexcept = default;
+NumericFiles& NumericFiles::operator=(NumericFiles&&) noexcept = default;
 
 void NumericFiles::openInput(std::string_view name, FileNumber number) {
     std::string upper = upperCased(name.substr(0, kNameLimit));
@@ -163,7 +162,7 @@ void NumericFiles::openInput(std::string_view name, FileNumber number) {
         throw ServiceError(kOutOfMemory);
     }
     file->number = number;
-    file->handle = openNoCase(dir_, upper);
+    file->handle.reset(openNoCase(dir_, upper));
     file->refill();  // on failure the record and its handle go away with it
     try {
         open_.emplace(number, std::move(file));
@@ -198,8 +197,7 @@ void NumericFiles::closeFile(FileNumber number) {
     if (it == open_.end()) return;
     std::unique_ptr<OpenFile> file = std::move(it->second);
     open_.erase(it);
-    int handle = file->handle;
-    file->handle = -1;
+    const int handle = file->handle.release();
     // After EINTR the descriptor is gone all the same on this system.
     if (::close(handle) != 0 && errno != EINTR) throw ServiceError(errorNumberForErrno(errno));
 }

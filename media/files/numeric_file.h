@@ -21,6 +21,8 @@ public:
     ~NumericFiles();
     NumericFiles(const NumericFiles&) = delete;
     NumericFiles& operator=(const NumericFiles&) = delete;
+    NumericFiles(NumericFiles&&) noexcept;
+    NumericFiles& operator=(NumericFiles&&) noexcept;
 
     void openInput(std::string_view name, FileNumber number);
     long double inputNumber(FileNumber number);

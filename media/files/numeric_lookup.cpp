@@ -58,7 +58,7 @@ int openReadOnly(const std::filesystem::path& file) {
     do fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) raiseErrno(errno);
-    struct stat st;
+    struct stat st {};
     if (fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);

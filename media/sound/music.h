@@ -19,6 +19,11 @@ class MusicPlayer : public SoundTickHandler {
 public:
     explicit MusicPlayer(Host& host);
     ~MusicPlayer();
+    // The host holds on to this object as its tick handler.
+    MusicPlayer(const MusicPlayer&) = delete;
+    MusicPlayer& operator=(const MusicPlayer&) = delete;
+    MusicPlayer(MusicPlayer&&) = delete;
+    MusicPlayer& operator=(MusicPlayer&&) = delete;
 
     // Parses and queues the string; returns as the mode rule says. Error 5
     // for a malformed string (at the first faulty character, without waiting).
