@@ -29,7 +29,4 @@ std::vector<std::string> nonBlankTextLines(const media::Framebuffer& fb);
 // graphics screen.
 std::vector<std::string> textScreenLines(const media::Framebuffer& fb);
 
-// Code page 437 bytes as UTF-8; byte 0 shows as a blank.
-std::string cp437ToUtf8(std::string_view text);
-
 }  // namespace game

@@ -123,27 +123,6 @@ TEST(SdlKeyMap, ModifierKeysAloneGiveNothing) {
     EXPECT_FALSE(media::sdlkeys::isModifierKey(SDL_SCANCODE_A));
 }
 
-TEST(SdlKeyMap, TypedTextBecomesCodePage437) {
-    const struct {
-        const char* utf8;
-        std::string cp437;
-    } cases[] = {
-        {"z", "z"},
-        {"\xC3\xA4", "\x84"},                          // ä
-        {"\xC3\xB6", "\x94"},                          // ö
-        {"\xC3\xBC", "\x81"},                          // ü
-        {"\xC3\x9F", "\xE1"},                          // ß
-        {"\xC3\x84\xC3\x96\xC3\x9C", "\x8E\x99\x9A"},  // ÄÖÜ
-        {"a\xE2\x82\xAC"
-         "b",
-         "ab"},  // the euro sign has no code
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(media::sdlkeys::utf8ToCp437(c.utf8), c.cp437) << c.utf8;
-    }
-}
-
 // --- picture layout ----------------------------------------------------------
 
 TEST(SdlPictureLayout, FillsTheLargest4to3RectangleCentred) {

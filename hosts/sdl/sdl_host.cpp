@@ -17,6 +17,7 @@
 #include "hosts/sdl/sdl_clock_ticks.h"
 #include "hosts/sdl/sdl_keymap.h"
 #include "hosts/sdl/sdl_video.h"
+#include "media/display/cp437.h"
 
 namespace media {
 
@@ -444,7 +445,7 @@ void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
 
 void SdlHost::handleText(const char* text) {
     if (!acceptText_) return;
-    for (char c : sdlkeys::utf8ToCp437(text)) {
+    for (char c : cp437::fromUtf8(text)) {
         push({static_cast<uint8_t>(c), textScan_});
     }
     textScan_ = 0;

@@ -1,9 +1,6 @@
 #include "hosts/sdl/sdl_keymap.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <cstring>
 
 namespace media::sdlkeys {
 
@@ -219,46 +216,6 @@ KeyResult translateKey(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
     if (shift) return resolve(*row, row->shift, row->shiftScan, sym);
     if (mod & (KMOD_RALT | KMOD_MODE)) return {KeyResult::Kind::Text, {0, row->scan}};
     return resolve(*row, row->normal, 0, sym);
-}
-
-std::string utf8ToCp437(const char* utf8) {
-    std::string out;
-    iconv_t cd = iconv_open("CP437", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        for (const char* p = utf8; *p; ++p) {
-            if (static_cast<unsigned char>(*p) < 0x80) out += *p;
-        }
-        return out;
-    }
-    // One code point at a time, so that one the code page lacks is skipped
-    // without losing the rest.
-    const size_t length = std::strlen(utf8);
-    size_t at = 0;
-    while (at < length) {
-        size_t size = 1;
-        const unsigned char lead = static_cast<unsigned char>(utf8[at]);
-        if (lead >= 0xF0)
-            size = 4;
-        else if (lead >= 0xE0)
-            size = 3;
-        else if (lead >= 0xC0)
-            size = 2;
-        if (at + size > length) break;
-        char in[4];
-        std::memcpy(in, utf8 + at, size);
-        char* inPtr = in;
-        size_t inLeft = size;
-        char converted[4];
-        char* outPtr = converted;
-        size_t outLeft = sizeof converted;
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) {
-            out.append(converted, outPtr);
-        }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        at += size;
-    }
-    iconv_close(cd);
-    return out;
 }
 
 }  // namespace media::sdlkeys

@@ -6,7 +6,6 @@
 #include <SDL_keyboard.h>
 
 #include <cstdint>
-#include <string>
 
 #include "media/host.h"
 
@@ -30,9 +29,5 @@ KeyResult translateKey(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod);
 
 // Modifier keys themselves give nothing and leave pending text alone.
 bool isModifierKey(SDL_Scancode scancode);
-
-// The characters of a text input event in code page 437; characters the
-// code page lacks are left out.
-std::string utf8ToCp437(const char* utf8);
 
 }  // namespace media::sdlkeys
