@@ -1,27 +1,17 @@
 #pragma once
-// The PC keyboard as the BIOS keyboard service reports it, from SDL key
-// events: character code and scan code for every key and shift state the
-// keyboard knows, with printable characters taken from the layout.
+// SDL key events into the shared PC keyboard table (media/input/key_table.h):
+// SDL's scancodes are USB HID usages; its modifier state and the layout's
+// key give the table's shift state and letter.
 
 #include <SDL_keyboard.h>
 
 #include <cstdint>
 
-#include "media/host.h"
+#include "media/input/key_table.h"
 
 namespace media::sdlkeys {
 
-struct KeyResult {
-    enum class Kind {
-        None,    // the key gives no keystroke in this state
-        Stroke,  // `stroke` goes into the buffer as it is
-        Text,    // the character comes with the text input event that follows;
-                 // `stroke.scan` is the key's scan code
-        Break,   // Ctrl+Break: sets the break request, never reaches the buffer
-    };
-    Kind kind = Kind::None;
-    Keystroke stroke{0, 0};
-};
+using keytable::KeyResult;
 
 // A key going down (or repeating). `sym` is the layout's key, used for
 // Ctrl+letter; `mod` the SDL modifier state, Caps and Num Lock included.
