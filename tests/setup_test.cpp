@@ -54,7 +54,11 @@ bool promptShown(const std::string& output) {
     return screen.rowText(13) == kSilentLine && screen.cursorRow() == 14 && screen.cursorColumn() == 1;
 }
 
-bool noticeShown(const std::string& output) { return !screenOf(output).rowText(18).empty(); }
+// The notice and the line end after it: they may reach the terminal in two writes.
+bool noticeShown(const std::string& output) {
+    const TerminalScreen screen = screenOf(output);
+    return !screen.rowText(18).empty() && screen.cursorRow() == 19;
+}
 
 // Every cell of the row, blank or not, in these colours.
 void expectRowColours(const TerminalScreen& screen, int row, int fg, int bg) {
