@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -393,9 +394,11 @@ protected:
         }
     }
 
-    std::unique_ptr<testsupport::BackgroundProgram> launch(const std::filesystem::path& dir) {
-        return std::make_unique<testsupport::BackgroundProgram>(std::vector<std::string>{QR_SPIEL}, dir,
-                                                                spielEnvironment(server_->display()));
+    std::unique_ptr<testsupport::BackgroundProgram> launch(const std::filesystem::path& dir,
+                                                           const std::string& extra = {}) {
+        std::vector<std::string> environment = spielEnvironment(server_->display());
+        if (!extra.empty()) environment.push_back(extra);
+        return std::make_unique<testsupport::BackgroundProgram>(std::vector<std::string>{QR_SPIEL}, dir, environment);
     }
 
     // Waits until the window shows the picture; the last count of wrong pixels.
@@ -415,6 +418,19 @@ protected:
 
 testsupport::XvfbServer* SpielWindow::server_ = nullptr;
 
+// True if the running program has a library whose file name contains `part`.
+bool hasLibrary(pid_t pid, const std::string& part) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(part, slash) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Both ways of showing the picture: the window's own surface by default,
+// SDL's renderer where the user asks for acceleration (and where a video
+// driver has no surface). Only the renderer brings in OpenGL.
 TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
     testsupport::GameDir dir("3\r\n1\r\n");
     const testsupport::GameRun headless = testsupport::runScripted(dir.path(),
@@ -425,34 +441,50 @@ TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
     for (const char* shot : {"menu", "level", "moved", "back"}) ASSERT_TRUE(headless.shots.count(shot)) << shot;
     ASSERT_FALSE(game::nonBlankTextLines(headless.finalScreen).empty());
 
-    auto spiel = launch(dir.path());
-    const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
-    ASSERT_TRUE(window) << "no window titled " << kTitle;
-    EXPECT_EQ(server_->run({"xdotool", "getwindowname", *window}).out, std::string(kTitle) + "\n");
-    const std::string info = server_->run({"xwininfo", "-id", *window}).out;
-    EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
-    EXPECT_NE(info.find("Height: 960"), std::string::npos) << info;
-
-    struct Step {
-        const char* shot;
-        std::vector<std::string> keysAfter;
+    const struct {
+        const char* what;
+        const char* environment;
+        bool openGl;
+    } paths[] = {
+        {"window surface", "-SDL_FRAMEBUFFER_ACCELERATION", false},
+        {"renderer", "SDL_FRAMEBUFFER_ACCELERATION=1", true},
     };
-    const Step steps[] = {
-        {"menu", {"Return"}}, {"level", {"Down", "Right", "Right"}}, {"moved", {"Escape"}}, {"back", {"Up", "Return"}}};
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.shot);
-        ASSERT_EQ(waitForPicture(*window, media::renderFramebuffer(headless.shots.at(step.shot))), 0u);
-        ASSERT_TRUE(server_->sendKeys(*window, step.keysAfter));
-    }
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.what);
+        auto spiel = launch(dir.path(), path.environment);
+        const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+        ASSERT_TRUE(window) << "no window titled " << kTitle;
+        EXPECT_EQ(server_->run({"xdotool", "getwindowname", *window}).out, std::string(kTitle) + "\n");
+        const std::string info = server_->run({"xwininfo", "-id", *window}).out;
+        EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
+        EXPECT_NE(info.find("Height: 960"), std::string::npos) << info;
 
-    ASSERT_TRUE(spiel->waitForExit(30s));
-    EXPECT_EQ(spiel->result().exitCode, headless.exitCode);
-    EXPECT_EQ(linesOf(spiel->result().out), game::nonBlankTextLines(headless.finalScreen));
-    // The dummy audio driver keeps no time: the game says once that it is silent.
-    const std::vector<std::string> errLines = linesOf(spiel->result().err);
-    ASSERT_EQ(errLines.size(), 1u) << spiel->result().err;
-    EXPECT_NE(errLines[0].find("no sound"), std::string::npos);
-    EXPECT_FALSE(server_->waitForWindow(kTitle, 0ms));
+        struct Step {
+            const char* shot;
+            std::vector<std::string> keysAfter;
+        };
+        const Step steps[] = {{"menu", {"Return"}},
+                              {"level", {"Down", "Right", "Right"}},
+                              {"moved", {"Escape"}},
+                              {"back", {"Up", "Return"}}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.shot);
+            ASSERT_EQ(waitForPicture(*window, media::renderFramebuffer(headless.shots.at(step.shot))), 0u);
+            if (std::string(step.shot) == "menu") {
+                EXPECT_EQ(hasLibrary(spiel->pid(), "libGL"), path.openGl);
+            }
+            ASSERT_TRUE(server_->sendKeys(*window, step.keysAfter));
+        }
+
+        ASSERT_TRUE(spiel->waitForExit(30s));
+        EXPECT_EQ(spiel->result().exitCode, headless.exitCode);
+        EXPECT_EQ(linesOf(spiel->result().out), game::nonBlankTextLines(headless.finalScreen));
+        // The dummy audio driver keeps no time: the game says once that it is silent.
+        const std::vector<std::string> errLines = linesOf(spiel->result().err);
+        ASSERT_EQ(errLines.size(), 1u) << spiel->result().err;
+        EXPECT_NE(errLines[0].find("no sound"), std::string::npos);
+        EXPECT_FALSE(server_->waitForWindow(kTitle, 0ms));
+    }
 }
 
 TEST_F(SpielWindow, EndsAtOnceOnSignalsCtrlBreakAndClose) {

@@ -401,9 +401,7 @@ void SdlHost::handle(const SDL_Event& event) {
             }
             break;
         case SDL_RENDER_TARGETS_RESET: video_->redraw(); break;
-        case SDL_RENDER_DEVICE_RESET:
-            shown_ = nullptr;  // the picture is gone with the textures
-            break;
+        case SDL_RENDER_DEVICE_RESET: video_->deviceReset(); break;
         case SDL_KEYDOWN: handleKeyDown(event.key); break;
         case SDL_TEXTINPUT: handleText(event.text.text); break;
         case SDL_AUDIODEVICEREMOVED:
