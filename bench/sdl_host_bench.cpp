@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_video.h"
 #include "media/framebuffer.h"
+#include "media/sound/speaker_stream.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/xvfb.h"
 

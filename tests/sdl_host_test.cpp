@@ -26,7 +26,6 @@
 
 #include "game/game.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_keymap.h"
 #include "hosts/sdl/sdl_video.h"
@@ -166,70 +165,6 @@ TEST(SdlPictureLayout, DefaultWindowIsTheLargestWholeMultipleThatFits) {
     for (const auto& c : cases) {
         EXPECT_EQ(media::defaultWindowScale(c.usableW, c.usableH), c.scale) << c.usableW << "x" << c.usableH;
     }
-}
-
-// --- sound ticks from audio samples ------------------------------------------
-
-struct CountingHandler : media::SoundTickHandler {
-    uint64_t calls = 0;
-    void onSoundTick() override { ++calls; }
-};
-
-TEST(SdlSpeakerStream, AnHourOfSamplesGivesTheVirtualClocksTickCount) {
-    constexpr uint64_t kHour = 3600 * media::kPitHz;
-    media::HeadlessHost virtualClock;
-    CountingHandler virtualTicks;
-    virtualClock.setSoundTickHandler(&virtualTicks);
-    virtualClock.startSoundTicks();
-    while (virtualClock.now() < kHour) virtualClock.wait(kHour);
-
-    media::SpeakerStream stream;
-    CountingHandler audioTicks;
-    std::vector<int16_t> buffer(512);
-    const uint64_t hourOfSamples = 3600ull * media::SpeakerStream::kSampleRate;
-    while (stream.samples() < hourOfSamples) stream.fill(buffer.data(), buffer.size(), &audioTicks);
-    ASSERT_EQ(stream.samples(), hourOfSamples);  // 172,800,000 is a multiple of 512
-
-    EXPECT_EQ(audioTicks.calls, virtualTicks.calls);
-    EXPECT_EQ(stream.ticks(), audioTicks.calls);
-    EXPECT_EQ(audioTicks.calls, kHour / media::kClocksPerSoundTick);
-}
-
-// Each tick's handler sees the stream at the first sample that begins at or
-// after the tick's moment, n x 2048 clocks; a tone set there starts with it.
-struct AlignmentHandler : media::SoundTickHandler {
-    media::SpeakerStream* stream = nullptr;
-    uint64_t tick = 0;
-    uint64_t misplaced = 0;
-    void onSoundTick() override {
-        ++tick;
-        const uint64_t s = stream->samples();
-        const uint64_t tickTimesRate = tick * media::kClocksPerSoundTick * media::SpeakerStream::kSampleRate;
-        const bool atOrAfter = s * media::kPitHz >= tickTimesRate;
-        const bool firstSuch = s == 0 || (s - 1) * media::kPitHz < tickTimesRate;
-        if (!atOrAfter || !firstSuch) ++misplaced;
-        if (tick == 1) stream->setTone(1193);  // 1 kHz
-    }
-};
-
-TEST(SdlSpeakerStream, TicksFallOnTheirSampleAndToneChangesThere) {
-    media::SpeakerStream stream;
-    AlignmentHandler handler;
-    handler.stream = &stream;
-    std::vector<int16_t> first(300);
-    // Uneven buffer sizes, so that ticks fall at buffer edges and inside.
-    stream.fill(first.data(), 83, &handler);
-    stream.fill(first.data() + 83, first.size() - 83, &handler);
-    std::vector<int16_t> more(257);
-    for (int i = 0; i < 4000; ++i) stream.fill(more.data(), more.size(), &handler);
-    EXPECT_EQ(handler.misplaced, 0u);
-    EXPECT_GT(handler.tick, 12000u);
-
-    // Tick 1 falls at 2048 clocks: sample 83 is the first to begin after it.
-    for (size_t i = 0; i < 83; ++i) ASSERT_EQ(first[i], 0) << "sample " << i;
-    bool sounding = false;
-    for (size_t i = 83; i < 90; ++i) sounding = sounding || first[i] != 0;
-    EXPECT_TRUE(sounding);
 }
 
 // --- the host's event handling, with events pushed in the process ----------

@@ -13,11 +13,11 @@
 #include <mutex>
 #include <utility>
 
-#include "hosts/sdl/sdl_audio.h"
 #include "hosts/sdl/sdl_clock_ticks.h"
 #include "hosts/sdl/sdl_keymap.h"
 #include "hosts/sdl/sdl_video.h"
 #include "media/display/cp437.h"
+#include "media/sound/speaker_stream.h"
 
 namespace media {
 

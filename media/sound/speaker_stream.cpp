@@ -1,13 +1,16 @@
-#include "hosts/sdl/sdl_audio.h"
+#include "media/sound/speaker_stream.h"
 
 #include <algorithm>
 
 namespace media {
 
-SpeakerStream::SpeakerStream() : wave_(kSampleRate) {}
+SpeakerStream::SpeakerStream(int sampleRate)
+    : sampleRate_(sampleRate),
+      tickThreshold_(kClocksPerSoundTick * static_cast<uint64_t>(sampleRate)),
+      wave_(sampleRate) {}
 
 size_t SpeakerStream::samplesToNextTick() const {
-    const uint64_t missing = kTickThreshold - accumulator_;
+    const uint64_t missing = tickThreshold_ - accumulator_;
     return static_cast<size_t>((missing + kPitHz - 1) / kPitHz);
 }
 
@@ -20,8 +23,8 @@ void SpeakerStream::fill(int16_t* out, size_t count, SoundTickHandler* handler) 
         count -= n;
         samples_ += n;
         accumulator_ += n * kPitHz;
-        if (accumulator_ >= kTickThreshold) {
-            accumulator_ -= kTickThreshold;
+        if (accumulator_ >= tickThreshold_) {
+            accumulator_ -= tickThreshold_;
             ++ticks_;
             if (handler) handler->onSoundTick();
         }
