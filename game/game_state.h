@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/board.h"
 #include "media/display/image_block.h"
 #include "media/display/screen.h"
 #include "media/files/numeric_file.h"
@@ -16,27 +17,20 @@
 
 namespace game {
 
-enum class TileCode : int16_t { Floor = 0, Blank = 1, Wall = 2, Box = 3, Target = 4 };
-
-inline constexpr int16_t code(TileCode t) { return static_cast<int16_t>(t); }
-
-// Tile codes addressed (column, row), columns 0..14 and rows 0..8; an index
-// past an edge raises error 9 like any other out-of-range subscript.
-class Board {
-public:
-    static constexpr int kColumns = 15;
-    static constexpr int kRows = 9;
-
-    int16_t& at(int column, int row);
-
-private:
-    std::array<int16_t, kColumns * kRows> cells_{};
-};
-
 enum class MenuItem { NewGame, Continue, Quit };
 
+// The ten pictures, each read from the file of its name.
 struct Pictures {
-    media::ImageBlock mauer, item, boden, weser, kiste, abstp, logx, menu, winner, bar;
+    media::ImageBlock mauer;   // wall tile, also a box fixed on a target
+    media::ImageBlock item;    // the menu cursor
+    media::ImageBlock boden;   // floor tile
+    media::ImageBlock weser;   // the player figure
+    media::ImageBlock kiste;   // box tile
+    media::ImageBlock abstp;   // target tile
+    media::ImageBlock logx;    // the title picture
+    media::ImageBlock menu;    // the main menu with its three items
+    media::ImageBlock winner;  // the victory picture
+    media::ImageBlock bar;     // the status bar under the board
     Pictures();
 };
 

@@ -1,37 +1,17 @@
 // Level files, the board and the status bar: the start of every level.
 
+#include <algorithm>
 #include <string>
 
 #include "game/game_state.h"
-#include "media/service_error.h"
 
 namespace game {
 
-int16_t& Board::at(int column, int row) {
-    if (column < 0 || column >= kColumns || row < 0 || row >= kRows) {
-        throw media::ServiceError(media::kSubscriptOutOfRange);
-    }
-    return cells_[static_cast<size_t>(row) * kColumns + static_cast<size_t>(column)];
-}
-
 namespace {
 
-constexpr int kLevelColumns = 14;
-constexpr int kLevelRows = 8;
-constexpr int kLevelCells = kLevelColumns * kLevelRows;
-
-std::string levelFileName(float level) {
-    std::string name = "l";
-    name += std::to_string(static_cast<long long>(level));
-    return name;
-}
-
 void readLevelFile(Game& g) {
-    g.files.openInput(levelFileName(g.state.level), 1);
-    for (int k = 1; k <= kLevelCells; ++k) {
-        g.state.levelValues[static_cast<size_t>(k)] = media::toInteger16(g.files.inputNumber(1));
-    }
-    g.files.closeFile(1);
+    const LevelCodes codes = readLevelCodes(g.files, levelFileName(static_cast<long long>(g.state.level)));
+    std::copy(codes.begin(), codes.end(), g.state.levelValues.begin() + 1);
 }
 
 // The tile drawn for a code at level start; codes without a tile are stored
@@ -48,17 +28,15 @@ const media::ImageBlock* tileFor(const Pictures& p, int16_t v) {
 
 void drawBoard(Game& g) {
     GameState& s = g.state;
-    int k = 0;
-    for (int row = 1; row <= kLevelRows; ++row) {
-        for (int column = 1; column <= kLevelColumns; ++column) {
-            const int16_t v = s.levelValues[static_cast<size_t>(++k)];
-            if (const media::ImageBlock* tile = tileFor(s.pictures, v)) {
-                media::putImage(g.screen, cellX(static_cast<float>(column)), cellY(static_cast<float>(row)), *tile,
-                                media::PutAction::Copy);
-            }
-            if (v == code(TileCode::Box)) s.boxTotal += 1;
-            s.board.at(column, row) = v;
+    for (int k = 0; k < kLevelCells; ++k) {
+        const Cell cell = levelCell(k);
+        const int16_t v = s.levelValues[static_cast<size_t>(k + 1)];
+        if (const media::ImageBlock* tile = tileFor(s.pictures, v)) {
+            media::putImage(g.screen, cellX(static_cast<float>(cell.column)), cellY(static_cast<float>(cell.row)),
+                            *tile, media::PutAction::Copy);
         }
+        if (v == code(TileCode::Box)) s.boxTotal += 1;
+        s.board.at(cell) = v;
     }
 }
 
@@ -85,9 +63,11 @@ Phase openLevel(Game& g) {
     readLevelFile(g);
     drawBoard(g);
     drawStatusBar(g);
-    media::putImage(g.screen, cellX(2), cellY(2), s.pictures.weser, media::PutAction::Copy);
-    s.playerCol = 2;
-    s.playerRow = 2;
+    const auto startCol = static_cast<float>(kStart.column);
+    const auto startRow = static_cast<float>(kStart.row);
+    media::putImage(g.screen, cellX(startCol), cellY(startRow), s.pictures.weser, media::PutAction::Copy);
+    s.playerCol = startCol;
+    s.playerRow = startRow;
     return Phase::Play;
 }
 
