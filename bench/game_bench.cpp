@@ -13,7 +13,7 @@
 
 #include "game/game.h"
 #include "hosts/headless/headless_host.h"
-#include "tools/level/board.h"
+#include "tools/level/level_file.h"
 #include "tools/level/solver.h"
 
 namespace {

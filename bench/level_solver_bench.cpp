@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "tools/level/board.h"
+#include "tools/level/level_file.h"
 #include "tools/level/solver.h"
 
 namespace {
 
-level::Board shipped(int n) { return level::readLevelFile(QR_DATA_DIR, "l" + std::to_string(n)); }
+game::Board shipped(int n) { return level::readLevelFile(QR_DATA_DIR, "l" + std::to_string(n)); }
 
 void BM_SolveLevel(benchmark::State& state) {
     const auto board = shipped(static_cast<int>(state.range(0)));
@@ -26,7 +26,7 @@ void BM_SolveLevel(benchmark::State& state) {
 BENCHMARK(BM_SolveLevel)->DenseRange(1, 22)->Unit(benchmark::kMillisecond);
 
 void BM_SolveAllLevels(benchmark::State& state) {
-    std::vector<level::Board> boards;
+    std::vector<game::Board> boards;
     for (int n = 1; n <= 22; ++n) boards.push_back(shipped(n));
     for (auto _ : state)
         for (const auto& board : boards) benchmark::DoNotOptimize(level::solve(board));

@@ -16,8 +16,8 @@
 #include "media/service_error.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
-#include "tools/level/board.h"
 #include "tools/level/check.h"
+#include "tools/level/level_file.h"
 
 namespace {
 
@@ -135,8 +135,9 @@ TEST(Levels, EveryLevelIsEnclosedAndSolvable) {
 TEST(Levels, StartOnFloorInsideWalls) {
     for (int n = 1; n <= 22; ++n) {
         const auto board = level::readLevelFile(kData, "l" + std::to_string(n));
-        EXPECT_EQ(board.at(2, 2), level::Floor) << n;
-        EXPECT_EQ(board.count(level::Box), board.count(level::Target)) << n;
+        EXPECT_EQ(board.at(game::kStart), game::code(game::TileCode::Floor)) << n;
+        EXPECT_EQ(level::countOnLevel(board, game::TileCode::Box), level::countOnLevel(board, game::TileCode::Target))
+            << n;
     }
 }
 

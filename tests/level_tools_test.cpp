@@ -1,6 +1,5 @@
-// The level library: the move rules, the solver against a plain search over
-// moves, the edge check, reading and writing level files, and the verdicts
-// of a level check.
+// The level library: the solver against a plain search over moves, the edge
+// check, reading and writing level files, and the verdicts of a level check.
 
 #include <gtest/gtest.h>
 
@@ -9,17 +8,20 @@
 #include <string>
 #include <unordered_map>
 
+#include "media/service_error.h"
+#include "tests/support/board_print.h"
 #include "tests/support/temp_dir.h"
-#include "tools/level/board.h"
 #include "tools/level/check.h"
-#include "tools/level/rules.h"
+#include "tools/level/level_file.h"
+#include "tools/level/moves.h"
 #include "tools/level/solver.h"
 
 namespace {
 
-using level::Board;
+using game::Board;
+using game::MoveOutcome;
+using game::TileCode;
 using level::Direction;
-using level::MoveOutcome;
 
 Board drawn(const std::string& text) {
     std::string error;
@@ -37,15 +39,28 @@ Direction directionOf(char letter) {
     }
 }
 
+int boxesOf(const Board& board) { return level::countOnLevel(board, TileCode::Box); }
+
+// One move as the game makes it; nothing when a test reaches past the board,
+// which would end the game.
+std::optional<MoveOutcome> tryMove(level::Play& play, Direction d) {
+    try {
+        return level::playMove(play, d);
+    } catch (const media::ServiceError& e) {
+        EXPECT_EQ(e.number, media::kSubscriptOutOfRange);
+        return std::nullopt;
+    }
+}
+
 // Plays the moves; true when the last of them places the last box and no
 // move before it is wasted or leaves the board.
 bool playsThrough(const Board& board, const std::string& moves) {
     level::Play play{board};
-    const int boxes = board.count(level::Box);
-    for (size_t i = 0; i < moves.size(); ++i) {
+    const int boxes = boxesOf(board);
+    for (const char letter : moves) {
         if (play.boxesPlaced == boxes) return false;  // the level would have ended already
-        const auto outcome = level::tryMove(play, directionOf(moves[i]));
-        if (outcome == MoveOutcome::Blocked || outcome == MoveOutcome::OffBoard) return false;
+        const auto outcome = tryMove(play, directionOf(letter));
+        if (!outcome || *outcome == MoveOutcome::Blocked) return false;
     }
     return play.boxesPlaced == boxes;
 }
@@ -53,12 +68,12 @@ bool playsThrough(const Board& board, const std::string& moves) {
 // Breadth-first search over single moves with the game's own move rule:
 // slow, but plainly right, so the solver's lengths are measured against it.
 int shortestByMoves(const Board& board) {
-    const int boxes = board.count(level::Box);
+    const int boxes = boxesOf(board);
     if (boxes == 0) return 0;
     auto key = [](const level::Play& p) {
-        std::string k(reinterpret_cast<const char*>(p.board.cells.data()), sizeof(p.board.cells));
-        k += static_cast<char>(p.col);
-        k += static_cast<char>(p.row);
+        std::string k(reinterpret_cast<const char*>(p.board.cells().data()), sizeof(p.board.cells()));
+        k += static_cast<char>(p.player.column);
+        k += static_cast<char>(p.player.row);
         return k;
     };
     std::deque<std::pair<level::Play, int>> queue{{level::Play{board}, 0}};
@@ -68,70 +83,13 @@ int shortestByMoves(const Board& board) {
         queue.pop_front();
         for (Direction d : level::kDirections) {
             level::Play next = play;
-            const auto outcome = level::tryMove(next, d);
-            if (outcome == MoveOutcome::Blocked || outcome == MoveOutcome::OffBoard) continue;
+            const auto outcome = tryMove(next, d);
+            if (!outcome || *outcome == MoveOutcome::Blocked) continue;
             if (next.boxesPlaced == boxes) return depth + 1;
             if (seen.emplace(key(next), true).second) queue.push_back({next, depth + 1});
         }
     }
     return -1;
-}
-
-TEST(MoveRules, OneMoveRightOntoEachKindOfCell) {
-    struct Case {
-        const char* name;
-        int16_t next, beyond;
-        MoveOutcome outcome;
-        int16_t nextAfter, beyondAfter;
-        int colAfter, placed;
-    };
-    const Case cases[] = {
-        {"floor", 0, 0, MoveOutcome::Step, 0, 0, 3, 0},
-        {"blank", 1, 0, MoveOutcome::Step, 1, 0, 3, 0},
-        {"unknown code", 7, 0, MoveOutcome::Step, 7, 0, 3, 0},
-        {"negative code", -1, 0, MoveOutcome::Step, -1, 0, 3, 0},
-        {"wall", 2, 0, MoveOutcome::Blocked, 2, 0, 2, 0},
-        {"target", 4, 0, MoveOutcome::Blocked, 4, 0, 2, 0},
-        {"box onto floor", 3, 0, MoveOutcome::Push, 0, 3, 3, 0},
-        {"box onto blank", 3, 1, MoveOutcome::Push, 0, 3, 3, 0},
-        {"box onto unknown code", 3, 9, MoveOutcome::Push, 0, 3, 3, 0},
-        {"box against wall", 3, 2, MoveOutcome::Blocked, 3, 2, 2, 0},
-        {"box against box", 3, 3, MoveOutcome::Blocked, 3, 3, 2, 0},
-        {"box onto target", 3, 4, MoveOutcome::Fix, 0, 2, 3, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        level::Play play;
-        play.board.at(2, 2) = level::Box;  // under the player: never looked at
-        play.board.at(3, 2) = c.next;
-        play.board.at(4, 2) = c.beyond;
-        EXPECT_EQ(level::tryMove(play, Direction::Right), c.outcome);
-        EXPECT_EQ(play.board.at(3, 2), c.nextAfter);
-        EXPECT_EQ(play.board.at(4, 2), c.beyondAfter);
-        EXPECT_EQ(play.board.at(2, 2), level::Box);
-        EXPECT_EQ(play.col, c.colAfter);
-        EXPECT_EQ(play.row, 2);
-        EXPECT_EQ(play.boxesPlaced, c.placed);
-    }
-}
-
-TEST(MoveRules, TestsPastTheEdgeAreReportedAndChangeNothing) {
-    level::Play play;
-    play.col = 0;
-    play.row = 0;
-    EXPECT_EQ(level::tryMove(play, Direction::Left), MoveOutcome::OffBoard);
-    EXPECT_EQ(level::tryMove(play, Direction::Up), MoveOutcome::OffBoard);
-    // Column 0 and row 0 are real cells: a box there can be pushed along them,
-    // but not past the last column.
-    play.col = 13;
-    play.board.at(14, 0) = level::Box;
-    EXPECT_EQ(level::tryMove(play, Direction::Right), MoveOutcome::OffBoard);
-    EXPECT_EQ(play.col, 13);
-    EXPECT_EQ(play.board.at(14, 0), level::Box);
-    play.col = 14;
-    play.row = 7;
-    EXPECT_EQ(level::tryMove(play, Direction::Down), MoveOutcome::Step);
-    EXPECT_EQ(level::tryMove(play, Direction::Down), MoveOutcome::OffBoard);
 }
 
 struct SolverCase {
@@ -165,7 +123,7 @@ TEST(Solver, FindsTheShortestSolutionExactlyWhenThereIsOne) {
         if (!solution) continue;
         EXPECT_EQ(static_cast<int>(solution->moves.size()), reference) << solution->moves;
         EXPECT_TRUE(playsThrough(board, solution->moves)) << solution->moves;
-        EXPECT_GE(solution->pushes, board.count(level::Box));
+        EXPECT_GE(solution->pushes, boxesOf(board));
     }
 }
 
@@ -215,7 +173,7 @@ TEST(LevelFiles, DrawingAndFileTextRoundTripThroughTheGamesReader) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
     testsupport::TempDir dir;
     dir.write("l5", text);
-    EXPECT_EQ(level::readLevelFile(dir.path(), "l5").cells, board.cells);
+    EXPECT_EQ(level::readLevelFile(dir.path(), "l5"), board);
     EXPECT_EQ(level::levelDrawing(board), std::string(drawing) + "\n\n\n\n");
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Random level files and random keys through the game's own level start and
-// play loop, side by side with the move rules of the level tools: the level
+// play loop, side by side with the level tools replaying the same keys: the level
 // either loads as its numbers say or fails with 62 or 6; every pass leaves
 // the board, the player and the count of placed boxes as the rules say and
 // the changed cells drawn; error 9 comes exactly where a test would reach
@@ -18,8 +18,8 @@
 #include "media/service_error.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/fault_fixture.h"
-#include "tools/level/board.h"
-#include "tools/level/rules.h"
+#include "tools/level/level_file.h"
+#include "tools/level/moves.h"
 
 namespace fuzzcheck {
 
@@ -111,16 +111,16 @@ inline int colourOf(const std::string& name) {
 inline int cellColour(const media::Framebuffer& fb, int col, int row) { return fb.pixel(40 * col + 25, 40 * row + 25); }
 
 // Over the whole board, column 0 and row 0 included.
-inline int boxesOn(const level::Board& b) {
+inline int boxesOn(const game::Board& b) {
     int n = 0;
-    for (int16_t c : b.cells) n += c == level::Box;
+    for (int16_t c : b.cells()) n += c == game::code(game::TileCode::Box);
     return n;
 }
 
 template <typename When>
-inline void requireSameBoard(game::Board& got, const level::Board& want, When&& when) {
-    for (int row = 0; row < level::kRows; ++row)
-        for (int col = 0; col < level::kColumns; ++col)
+inline void requireSameBoard(const game::Board& got, const game::Board& want, When&& when) {
+    for (int row = 0; row < game::Board::kRows; ++row)
+        for (int col = 0; col < game::Board::kColumns; ++col)
             require(got.at(col, row) == want.at(col, row), [&] {
                 return when() + ": cell (" + std::to_string(col) + ", " + std::to_string(row) + ") holds " +
                        std::to_string(got.at(col, row)) + ", the rules say " + std::to_string(want.at(col, row));
@@ -178,7 +178,8 @@ inline int checkLevel(const uint8_t* data, size_t size) {
     for (int pass = 0; pass < 400 && phase == game::Phase::Play && !in.empty(); ++pass) {
         host.typeKey(host.now(), key(in));
         const level::Play before = rules;
-        std::optional<level::MoveOutcome> outcome;
+        std::optional<game::MoveOutcome> outcome;
+        bool pastEdge = false;
         error = 0;
         try {
             phase = game::playRoundAndCheck(g);
@@ -186,22 +187,29 @@ inline int checkLevel(const uint8_t* data, size_t size) {
             error = e.number;
         }
         const std::optional<level::Direction> dir = direction(g.state.keyText);
-        if (dir) outcome = level::tryMove(rules, *dir);
+        if (dir) {
+            try {
+                outcome = level::playMove(rules, *dir);
+            } catch (const media::ServiceError& e) {
+                require(e.number == media::kSubscriptOutOfRange, "the replay raised an error other than 9");
+                pastEdge = true;
+            }
+        }
         auto when = [&] {
-            return "pass " + std::to_string(pass) + " (" + std::to_string(before.col) + ", " +
-                   std::to_string(before.row) + ") " + (dir ? std::string(1, level::letterOf(*dir)) : "-") +
+            return "pass " + std::to_string(pass) + " (" + std::to_string(before.player.column) + ", " +
+                   std::to_string(before.player.row) + ") " + (dir ? std::string(1, level::letterOf(*dir)) : "-") +
                    " outcome " + (outcome ? std::to_string(static_cast<int>(*outcome)) : "-");
         };
-        if (outcome == level::MoveOutcome::OffBoard) {
+        if (pastEdge) {
             require(error == 9,
                     [&] { return when() + ": a test past the edge gave " + std::to_string(error) + ", not 9"; });
             return error;
         }
         require(error == 0, [&] { return when() + ": error " + std::to_string(error); });
         requireSameBoard(g.state.board, rules.board, when);
-        require(
-            g.state.playerCol == static_cast<float>(rules.col) && g.state.playerRow == static_cast<float>(rules.row),
-            [&] { return when() + ": the player is not where the rules put it"; });
+        require(g.state.playerCol == static_cast<float>(rules.player.column) &&
+                    g.state.playerRow == static_cast<float>(rules.player.row),
+                [&] { return when() + ": the player is not where the rules put it"; });
         require(g.state.boxesPlaced == static_cast<float>(rules.boxesPlaced),
                 [&] { return when() + ": boxesPlaced differs"; });
         require(boxesOn(rules.board) + rules.boxesPlaced == boxesOn(before.board) + before.boxesPlaced, [&] {
@@ -211,17 +219,18 @@ inline int checkLevel(const uint8_t* data, size_t size) {
         });
         // A completed level clears the screen before the next one; only a pass
         // that goes on in the level shows its drawing.
-        if (phase == game::Phase::Play && outcome && *outcome != level::MoveOutcome::Blocked) {
-            require(cellColour(fb, rules.col, rules.row) == colourOf("weser"),
+        if (phase == game::Phase::Play && outcome && *outcome != game::MoveOutcome::Blocked) {
+            const game::Cell at = rules.player;
+            const game::Cell beyond = at + level::stepOf(*dir);
+            require(cellColour(fb, at.column, at.row) == colourOf("weser"),
                     [&] { return when() + ": the player is not drawn"; });
-            require(cellColour(fb, before.col, before.row) == colourOf("boden"),
+            require(cellColour(fb, before.player.column, before.player.row) == colourOf("boden"),
                     [&] { return when() + ": the old cell is not floor"; });
-            const auto [dx, dy] = level::stepOf(*dir);
-            if (*outcome == level::MoveOutcome::Push)
-                require(cellColour(fb, rules.col + dx, rules.row + dy) == colourOf("kiste"),
+            if (*outcome == game::MoveOutcome::Push)
+                require(cellColour(fb, beyond.column, beyond.row) == colourOf("kiste"),
                         [&] { return when() + ": the box is not drawn"; });
-            if (*outcome == level::MoveOutcome::Fix)
-                require(cellColour(fb, rules.col + dx, rules.row + dy) == colourOf("mauer"),
+            if (*outcome == game::MoveOutcome::Fix)
+                require(cellColour(fb, beyond.column, beyond.row) == colourOf("mauer"),
                         [&] { return when() + ": the fixed box is not a wall"; });
         }
         // Where the pass leads.

@@ -1,88 +1,83 @@
-#include "tools/level/board.h"
-
-#include <algorithm>
+#include "tools/level/level_file.h"
 
 #include "media/files/numeric_file.h"
 
 namespace level {
 
-int Board::count(int16_t code) const {
+using game::Board;
+using game::Cell;
+using game::code;
+using game::TileCode;
+
+int countOnLevel(const Board& board, TileCode tile) {
     int n = 0;
-    for (int row = 1; row < kRows; ++row)
-        for (int col = 1; col < kColumns; ++col) n += at(col, row) == code;
+    for (int k = 0; k < game::kLevelCells; ++k) n += board.at(game::levelCell(k)) == code(tile);
     return n;
 }
 
 Board readLevelFile(const std::filesystem::path& dir, std::string_view name) {
     media::NumericFiles files(dir);
-    constexpr media::FileNumber kFile = 1;
-    files.openInput(name, kFile);
-    Board board;
-    for (int k = 0; k < kLevelCells; ++k)
-        board.at(k % 14 + 1, k / 14 + 1) = media::toInteger16(files.inputNumber(kFile));
-    files.closeFile(kFile);
-    return board;
+    return game::boardOf(game::readLevelCodes(files, name));
 }
 
 std::string levelFileText(const Board& board) {
     std::string text;
-    for (int row = 1; row < kRows; ++row) {
-        for (int col = 1; col < kColumns; ++col) {
-            if (col > 1) text += ' ';
-            text += std::to_string(board.at(col, row));
-        }
-        text += "\r\n";
+    for (int k = 0; k < game::kLevelCells; ++k) {
+        const Cell cell = game::levelCell(k);
+        if (cell.column > 1) text += ' ';
+        text += std::to_string(board.at(cell));
+        if (cell.column == game::kLevelColumns) text += "\r\n";
     }
     return text;
 }
 
 namespace {
 constexpr std::string_view kDrawingCodes = " _#$.";  // index = tile code
+constexpr char kStartMark = '@';
 
-bool drawingCode(char c, int16_t& code) {
-    if (c == '@') {
-        code = Floor;
+bool drawingCode(char c, int16_t& tile) {
+    if (c == kStartMark) {
+        tile = code(TileCode::Floor);
         return true;
     }
     const auto at = kDrawingCodes.find(c);
     if (at == std::string_view::npos) return false;
-    code = static_cast<int16_t>(at);
+    tile = static_cast<int16_t>(at);
     return true;
 }
 }  // namespace
 
 std::optional<Board> parseLevelDrawing(std::string_view text, std::string& error) {
     Board board;
-    for (int row = 1; row < kRows; ++row)
-        for (int col = 1; col < kColumns; ++col) board.at(col, row) = Blank;
+    for (int k = 0; k < game::kLevelCells; ++k) board.at(game::levelCell(k)) = code(TileCode::Blank);
     int row = 1;
     while (!text.empty()) {
         auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (row >= kRows) {
+        if (row > game::kLevelRows) {
             if (line.find_first_not_of(' ') == std::string_view::npos) continue;
             error = "more than 8 rows";
             return std::nullopt;
         }
-        if (line.size() > 14) {
+        if (line.size() > static_cast<size_t>(game::kLevelColumns)) {
             error = "row " + std::to_string(row) + " is longer than 14 cells";
             return std::nullopt;
         }
         for (size_t i = 0; i < line.size(); ++i) {
-            const int col = static_cast<int>(i) + 1;
-            int16_t code;
-            if (!drawingCode(line[i], code)) {
-                error = "unknown cell '" + std::string(1, line[i]) + "' at column " + std::to_string(col) + ", row " +
-                        std::to_string(row);
+            const Cell cell{static_cast<int>(i) + 1, row};
+            int16_t tile;
+            if (!drawingCode(line[i], tile)) {
+                error = "unknown cell '" + std::string(1, line[i]) + "' at column " + std::to_string(cell.column) +
+                        ", row " + std::to_string(row);
                 return std::nullopt;
             }
-            if (line[i] == '@' && (col != kStartCol || row != kStartRow)) {
+            if (line[i] == kStartMark && cell != game::kStart) {
                 error = "the start '@' must be at column 2, row 2";
                 return std::nullopt;
             }
-            board.at(col, row) = code;
+            board.at(cell) = tile;
         }
         ++row;
     }
@@ -91,12 +86,13 @@ std::optional<Board> parseLevelDrawing(std::string_view text, std::string& error
 
 std::string levelDrawing(const Board& board) {
     std::string text;
-    for (int row = 1; row < kRows; ++row) {
+    for (int row = 1; row <= game::kLevelRows; ++row) {
         std::string line;
-        for (int col = 1; col < kColumns; ++col) {
-            const int16_t code = board.at(col, row);
-            char c = code >= 0 && code < static_cast<int>(kDrawingCodes.size()) ? kDrawingCodes[code] : '?';
-            if (col == kStartCol && row == kStartRow && code == Floor) c = '@';
+        for (int column = 1; column <= game::kLevelColumns; ++column) {
+            const Cell cell{column, row};
+            const int16_t tile = board.at(cell);
+            char c = tile >= 0 && tile < static_cast<int>(kDrawingCodes.size()) ? kDrawingCodes[tile] : '?';
+            if (cell == game::kStart && tile == code(TileCode::Floor)) c = kStartMark;
             line += c;
         }
         line.erase(line.find_last_not_of('_') + 1);

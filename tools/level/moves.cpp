@@ -1,8 +1,8 @@
-#include "tools/level/rules.h"
+#include "tools/level/moves.h"
 
 namespace level {
 
-Step stepOf(Direction d) {
+game::Step stepOf(Direction d) {
     switch (d) {
         case Direction::Left: return {-1, 0};
         case Direction::Right: return {1, 0};
@@ -22,30 +22,13 @@ char letterOf(Direction d) {
     return '?';
 }
 
-MoveOutcome tryMove(Play& play, Direction d) {
-    const auto [dx, dy] = stepOf(d);
-    const int nCol = play.col + dx, nRow = play.row + dy;
-    if (!onBoard(nCol, nRow)) return MoveOutcome::OffBoard;
-    const int16_t next = play.board.at(nCol, nRow);
-    if (next == Wall || next == Target) return MoveOutcome::Blocked;
-    if (next != Box) {
-        play.col = nCol;
-        play.row = nRow;
-        return MoveOutcome::Step;
-    }
-    // The cell beyond is only looked at when a box is in the way.
-    const int bCol = nCol + dx, bRow = nRow + dy;
-    if (!onBoard(bCol, bRow)) return MoveOutcome::OffBoard;
-    int16_t& beyond = play.board.at(bCol, bRow);
-    if (beyond == Wall || beyond == Box) return MoveOutcome::Blocked;
-    const bool fixes = beyond == Target;
-    play.board.at(nCol, nRow) = Floor;
-    beyond = fixes ? Wall : Box;
-    play.col = nCol;
-    play.row = nRow;
-    if (!fixes) return MoveOutcome::Push;
-    ++play.boxesPlaced;
-    return MoveOutcome::Fix;
+game::MoveOutcome playMove(Play& play, Direction d) {
+    const game::Step step = stepOf(d);
+    const game::MoveOutcome outcome = game::makeMove(play.board, play.player, step);
+    if (outcome == game::MoveOutcome::Blocked) return outcome;
+    play.player = play.player + step;
+    if (outcome == game::MoveOutcome::Fix) ++play.boxesPlaced;
+    return outcome;
 }
 
 }  // namespace level

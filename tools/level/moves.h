@@ -1,37 +1,28 @@
 #pragma once
-// The move rules of play: one attempt to move the player one cell, with the
-// tests made in the game's order. The player never stands on a Target; a box
-// pushed onto a Target turns into a Wall there.
+// Moves as the tools write them (one letter L R U D a move), and a player
+// replaying them on a board with the game's own move rule.
 
-#include "tools/level/board.h"
+#include "game/board.h"
+#include "game/rules.h"
 
 namespace level {
 
 enum class Direction { Left, Right, Up, Down };
 inline constexpr Direction kDirections[] = {Direction::Left, Direction::Right, Direction::Up, Direction::Down};
 
-struct Step {
-    int dx, dy;
-};
-Step stepOf(Direction d);
+game::Step stepOf(Direction d);
 char letterOf(Direction d);  // L R U D
 
-enum class MoveOutcome {
-    Blocked,   // nothing changes
-    Step,      // the player moved
-    Push,      // the player moved and pushed a box one cell
-    Fix,       // the pushed box landed on a Target and became a Wall
-    OffBoard,  // a test reached past the board: the game ends with error 9
-};
-
+// A level in play: the board, where the player stands and how many boxes
+// have been fixed on targets.
 struct Play {
-    Board board;
-    int col = kStartCol;
-    int row = kStartRow;
+    game::Board board;
+    game::Cell player = game::kStart;
     int boxesPlaced = 0;
 };
 
-// Applies one arrow key to `play`. On OffBoard, `play` is left unchanged.
-MoveOutcome tryMove(Play& play, Direction d);
+// One arrow key, as the play loop takes it. A test reaching past the board
+// throws media::ServiceError (error 9) and leaves `play` as it was.
+game::MoveOutcome playMove(Play& play, Direction d);
 
 }  // namespace level

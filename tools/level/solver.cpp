@@ -9,10 +9,18 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tools/level/rules.h"
+#include "game/rules.h"
+#include "tools/level/moves.h"
 
 namespace level {
 namespace {
+
+using game::Board;
+using game::code;
+using game::MoveOutcome;
+using game::TileCode;
+
+constexpr int kCells = Board::kCells;
 
 constexpr int kNoCell = -1;
 constexpr int kFar = std::numeric_limits<int>::max() / 4;
@@ -52,16 +60,26 @@ size_t hashOf(const State& s) {
     return static_cast<size_t>(h ^ (h >> 33));
 }
 
+game::Cell cellAt(int index) { return {index % Board::kColumns, index / Board::kColumns}; }
+
 int neighbour(int cell, Direction d) {
-    const auto [dx, dy] = stepOf(d);
-    const int col = cell % kColumns + dx, row = cell / kColumns + dy;
-    return onBoard(col, row) ? cellIndex(col, row) : kNoCell;
+    const game::Cell next = cellAt(cell) + stepOf(d);
+    return Board::contains(next) ? Board::indexOf(next) : kNoCell;
 }
+
+// The compact state below holds only what the move rule can produce: a box
+// leaves the rule's floor behind, a push lands a box, a fix turns the box and
+// its target into a wall for good. Every other code the rule treats as
+// floor, so one ground code a cell is enough.
+static_assert(game::kBoxLeavesBehind == code(TileCode::Floor));
+static_assert(game::boxLandsAs(MoveOutcome::Push) == code(TileCode::Box));
+static_assert(game::boxLandsAs(MoveOutcome::Fix) == code(TileCode::Wall));
 
 // The facts of a level that play never changes.
 struct Layout {
-    Cells walls;    // Wall cells of the level file
-    Cells targets;  // every Target of the level file; the player never stands on one
+    // Each cell's code with the boxes lifted off and every target filled:
+    // what it holds once nothing moves there any more.
+    std::array<int16_t, kCells> ground{};
     std::vector<int> targetCells;
     // pushesTo[i][cell]: the fewest pushes that bring a lone box from cell
     // onto targetCells[i], kFar if none can. Walls only grow during play, so
@@ -70,24 +88,27 @@ struct Layout {
 
     explicit Layout(const Board& board) {
         for (int cell = 0; cell < kCells; ++cell) {
-            if (board.cells[cell] == Wall) walls.add(cell);
-            if (board.cells[cell] == Target) {
-                targets.add(cell);
+            const int16_t tile = board.cells()[static_cast<size_t>(cell)];
+            ground[static_cast<size_t>(cell)] = tile;
+            if (tile == code(TileCode::Box)) ground[static_cast<size_t>(cell)] = game::kBoxLeavesBehind;
+            if (tile == code(TileCode::Target)) {
+                ground[static_cast<size_t>(cell)] = game::boxLandsAs(MoveOutcome::Fix);
                 targetCells.push_back(cell);
             }
         }
         for (int target : targetCells) pushesTo.push_back(pushDistances(target));
     }
 
-    bool boxBlocked(const State& s, int cell) const {
-        return walls.has(cell) || s.boxes.has(cell) || (targets.has(cell) && !s.openTargets.has(cell));
+    // The code the game's board holds at `cell` in state s.
+    int16_t codeAt(const State& s, int cell) const {
+        if (s.boxes.has(cell)) return code(TileCode::Box);
+        if (s.openTargets.has(cell)) return code(TileCode::Target);
+        return ground[static_cast<size_t>(cell)];
     }
-    bool playerBlocked(const State& s, int cell) const {
-        return walls.has(cell) || targets.has(cell) || s.boxes.has(cell);
-    }
-    bool solid(const State& s, int cell) const {
-        return cell == kNoCell || walls.has(cell) || (targets.has(cell) && !s.openTargets.has(cell));
-    }
+    // The player walks onto `cell` without pushing.
+    bool walkable(const State& s, int cell) const { return game::aheadOutcome(codeAt(s, cell)) == MoveOutcome::Step; }
+    // Nothing will ever move onto or off `cell`: a wall, or past the board.
+    bool solid(const State& s, int cell) const { return cell == kNoCell || codeAt(s, cell) == code(TileCode::Wall); }
 
 private:
     std::array<int, kCells> pushDistances(int target) const {
@@ -99,18 +120,24 @@ private:
             const int to = queue[at];
             for (Direction d : kDirections) {
                 // A push in direction d brought the box from `from` to `to`,
-                // the player standing behind it. Neither may be a Target: a
-                // box stops for good on one, the player never enters one.
+                // the player standing behind it. The box can only have stood
+                // where a push leaves a box, the player only where it can
+                // step: never on a target, open or filled.
                 const Direction back = opposite(d);
                 const int from = neighbour(to, back);
-                if (from == kNoCell || walls.has(from) || targets.has(from) || dist[from] != kFar) continue;
+                if (from == kNoCell || dist[from] != kFar || !boxCanRest(from)) continue;
                 const int behind = neighbour(from, back);
-                if (behind == kNoCell || walls.has(behind) || targets.has(behind)) continue;
+                if (behind == kNoCell || !playerCanStand(behind)) continue;
                 dist[from] = dist[to] + 1;
                 queue.push_back(from);
             }
         }
         return dist;
+    }
+
+    bool boxCanRest(int cell) const { return game::boxOutcome(ground[static_cast<size_t>(cell)]) == MoveOutcome::Push; }
+    bool playerCanStand(int cell) const {
+        return game::aheadOutcome(ground[static_cast<size_t>(cell)]) == MoveOutcome::Step;
     }
 
     static Direction opposite(Direction d) {
@@ -140,7 +167,7 @@ struct Walk {
             const int at = queue[head++];
             for (int i = 0; i < 4; ++i) {
                 const int next = neighbour(at, kDirections[i]);
-                if (next == kNoCell || dist[next] >= 0 || layout.playerBlocked(s, next)) continue;
+                if (next == kNoCell || dist[next] >= 0 || !layout.walkable(s, next)) continue;
                 dist[next] = static_cast<int16_t>(dist[at] + 1);
                 arrivedBy[next] = static_cast<int8_t>(i);
                 queue[tail++] = next;
@@ -153,8 +180,8 @@ struct Walk {
         while (dist[to] > 0) {
             const Direction d = kDirections[arrivedBy[to]];
             back += letterOf(d);
-            const auto [dx, dy] = stepOf(d);
-            to = cellIndex(to % kColumns - dx, to / kColumns - dy);
+            const game::Step step = stepOf(d);
+            to = Board::indexOf({to % Board::kColumns - step.dx, to / Board::kColumns - step.dy});
         }
         moves.append(back.rbegin(), back.rend());
     }
@@ -167,7 +194,9 @@ struct Push {
     bool completes;  // the last box was fixed
 };
 
-// Every push the player can make from state s, with the walk to it.
+// Every push the player can make from state s, with the walk to it: the
+// move rule's two tests, on the cell ahead and then the cell beyond. A test
+// past the board would end the game (error 9); no solution makes one.
 template <typename F>
 void forEachPush(const Layout& layout, const State& s, const Walk& walk, F f) {
     for (int cell = 0; cell < kCells; ++cell) {
@@ -175,13 +204,15 @@ void forEachPush(const Layout& layout, const State& s, const Walk& walk, F f) {
         for (int i = 0; i < 4; ++i) {
             const Direction d = kDirections[i];
             const int boxAt = neighbour(cell, d);
-            if (boxAt == kNoCell || !s.boxes.has(boxAt)) continue;
+            if (boxAt == kNoCell || game::aheadOutcome(layout.codeAt(s, boxAt)) != MoveOutcome::Push) continue;
             const int beyond = neighbour(boxAt, d);
-            if (beyond == kNoCell || layout.boxBlocked(s, beyond)) continue;
+            if (beyond == kNoCell) continue;
+            const MoveOutcome outcome = game::boxOutcome(layout.codeAt(s, beyond));
+            if (outcome == MoveOutcome::Blocked) continue;
             Push push{cell, i, s, false};
             push.after.boxes.remove(boxAt);
             push.after.player = static_cast<uint8_t>(boxAt);
-            if (s.openTargets.has(beyond)) {
+            if (outcome == MoveOutcome::Fix) {
                 push.after.openTargets.remove(beyond);
                 push.completes = push.after.boxes.empty();
             } else {
@@ -224,10 +255,11 @@ bool hasFrozenBox(const Layout& layout, const State& s) {
 State startState(const Board& board) {
     State s;
     for (int cell = 0; cell < kCells; ++cell) {
-        if (board.cells[cell] == Box) s.boxes.add(cell);
-        if (board.cells[cell] == Target) s.openTargets.add(cell);
+        const int16_t tile = board.cells()[static_cast<size_t>(cell)];
+        if (tile == code(TileCode::Box)) s.boxes.add(cell);
+        if (tile == code(TileCode::Target)) s.openTargets.add(cell);
     }
-    s.player = static_cast<uint8_t>(cellIndex(kStartCol, kStartRow));
+    s.player = static_cast<uint8_t>(Board::indexOf(game::kStart));
     return s;
 }
 
@@ -342,14 +374,14 @@ namespace {
 // connected to the start through cells that are not Wall.
 bool reachesPastBoardQuick(const Board& board) {
     std::array<bool, kCells> seen{};
-    const int start = cellIndex(kStartCol, kStartRow);
+    const int start = Board::indexOf(game::kStart);
     std::vector<int> queue{start};
     seen[start] = true;
     for (size_t at = 0; at < queue.size(); ++at) {
         for (Direction d : kDirections) {
             const int next = neighbour(queue[at], d);
             if (next == kNoCell) return true;
-            if (seen[next] || board.cells[next] == Wall) continue;
+            if (seen[next] || board.cells()[static_cast<size_t>(next)] == code(TileCode::Wall)) continue;
             seen[next] = true;
             queue.push_back(next);
         }
@@ -362,10 +394,14 @@ bool reachesPastBoardExact(const Board& board) {
     const Layout layout(board);
     StateStore store;
     store.intern(startState(board));
-    auto testsPastBoard = [](const State& s, int cell) {
+    // The rule's first test reads the cell ahead; only a box there has it
+    // read the cell beyond.
+    auto testsPastBoard = [&layout](const State& s, int cell) {
         for (Direction d : kDirections) {
             const int next = neighbour(cell, d);
-            if (next == kNoCell || (s.boxes.has(next) && neighbour(next, d) == kNoCell)) return true;
+            if (next == kNoCell) return true;
+            if (game::aheadOutcome(layout.codeAt(s, next)) == MoveOutcome::Push && neighbour(next, d) == kNoCell)
+                return true;
         }
         return false;
     };

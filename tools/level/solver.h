@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/level/board.h"
+#include "game/board.h"
 
 namespace level {
 
@@ -26,10 +26,10 @@ struct SolveStats {
 // A shortest solution from the player at column 2, row 2, or nothing when no
 // sequence of moves places every box. A level without boxes is solved by no
 // move at all.
-std::optional<Solution> solve(const Board& board, SolveStats* stats = nullptr);
+std::optional<Solution> solve(const game::Board& board, SolveStats* stats = nullptr);
 
 // Whether any move or push that can happen in play would test a cell past
 // the board's edge (which ends the game with error 9).
-bool reachesPastBoard(const Board& board);
+bool reachesPastBoard(const game::Board& board);
 
 }  // namespace level

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "media/service_error.h"
-#include "tools/level/board.h"
 #include "tools/level/check.h"
+#include "tools/level/level_file.h"
 #include "tools/level/solver.h"
 #include "tools/werkzeug/command.h"
 
@@ -41,7 +41,7 @@ int runCheck(const std::vector<std::string>& names) {
 
 int runSolve(const std::string& given) {
     const auto [dir, name] = splitName(given);
-    level::Board board;
+    game::Board board;
     try {
         board = level::readLevelFile(dir, name);
     } catch (const media::ServiceError& e) {
