@@ -23,13 +23,14 @@ namespace media {
 
 namespace {
 
-// A poll that finds no key sleeps this long in the event wait unless
-// something comes; a key wakes it at once.
-constexpr int kIdleMilliseconds = 10;
-// Waits are cut into pieces no longer than this, so that a signal is
-// noticed promptly whatever the event wait does with it.
-constexpr uint64_t kLongestWaitMilliseconds = 50;
+// SDL's event wait sleeps on through a signal, so no sleep is longer than
+// this: SIGINT and SIGTERM are noticed within it. Anything else that can
+// happen wakes the wait itself (an event, a tick) or sets its length.
+constexpr int kLongestSleepMilliseconds = 250;
 constexpr int kAudioBufferSamples = 512;
+// The audio device is closed once the player has been off this long; a
+// device kept open plays silence and wakes its thread for every buffer.
+constexpr uint64_t kAudioCloseDelayClocks = 3 * kPitHz;
 
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -59,7 +60,9 @@ public:
     void setSoundTickHandler(SoundTickHandler* handler) override;
     void startSoundTicks() override;
     void stopSoundTicks() override;
-    void setTone(uint16_t divisor) override { speaker_.setTone(divisor); }
+    void setTone(uint16_t divisor) override {
+        if (speaker_) speaker_->setTone(divisor);
+    }
     void lockSound() override { soundMutex_.lock(); }
     void unlockSound() override;
     void framebufferChanged(const Framebuffer& fb) override;
@@ -73,12 +76,16 @@ private:
 
     void openSound();
     std::string openAudioDevice();
+    void closeAudioDevice();
+    void closeIdleAudioDevice();
+    int millisecondsUntilAudioClose();
     void useClockTicks(const std::string& reason);
     static void SDLCALL audioCallback(void* self, Uint8* stream, int length);
     void deliverTick();
     void wakeWaiter();
 
     void pumpEvents(int timeoutMilliseconds);
+    void sleepUntilSomethingHappens(int limitMilliseconds);
     void handle(const SDL_Event& event);
     void handleKeyDown(const SDL_KeyboardEvent& key);
     void handleText(const char* text);
@@ -115,8 +122,11 @@ private:
     std::atomic<bool> waiterWants_{false};
     uint32_t wakeEvent_ = 0;
     TickGate gate_;
-    SpeakerStream speaker_;
+    // Made with the first audio device: its wave tables take a while to build.
+    std::unique_ptr<SpeakerStream> speaker_;
+    bool soundChecked_ = false;  // the audio device was tried once
     SDL_AudioDeviceID audio_ = 0;
+    std::atomic<uint64_t> ticksStoppedAt_{0};  // the clock when the player went off
     std::unique_ptr<ClockTickSource> clockTicks_;
 
     struct sigaction oldInterrupt_ {};
@@ -125,7 +135,7 @@ private:
 
 SdlHost::~SdlHost() {
     clockTicks_.reset();
-    if (audio_) SDL_CloseAudioDevice(audio_);
+    closeAudioDevice();
     video_.reset();
     if (sdlStarted_) SDL_Quit();
     sigaction(SIGINT, &oldInterrupt_, nullptr);
@@ -148,7 +158,7 @@ bool SdlHost::open(std::string& error) {
     refreshClocks_ = video_->refreshClocks();
     wakeEvent_ = SDL_RegisterEvents(1);
     gate_.host = this;
-    openSound();
+    // The audio device opens after the first picture is shown.
     return true;
 }
 
@@ -224,16 +234,24 @@ private:
 
 }  // namespace
 
+// Opens the audio device, or falls back to the clock's ticks for good.
+// Called on the game thread; with the sound lock held when a note starts.
 void SdlHost::openSound() {
+    soundChecked_ = true;
+    if (audio_ || clockTicks_) return;
+    if (!speaker_) speaker_ = std::make_unique<SpeakerStream>();
     std::string reason;
     {
         QuietStandardError quiet;
         reason = openAudioDevice();
     }
     if (audio_) {
+        ticksStoppedAt_ = now();
         SDL_PauseAudioDevice(audio_, 0);
         return;
     }
+    // The audio subsystem would keep a thread looking for devices.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     useClockTicks(reason);
 }
 
@@ -257,6 +275,27 @@ std::string SdlHost::openAudioDevice() {
     return audio_ ? std::string() : std::string(SDL_GetError());
 }
 
+// On the game thread, never with the sound lock held: closing waits for
+// the audio callback, which takes that lock.
+void SdlHost::closeAudioDevice() {
+    if (!audio_) return;
+    SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlHost::closeIdleAudioDevice() {
+    if (millisecondsUntilAudioClose() == 0) closeAudioDevice();
+}
+
+int SdlHost::millisecondsUntilAudioClose() {
+    if (!audio_ || ticking_) return INT32_MAX;
+    const uint64_t clock = now();
+    const uint64_t closeAt = ticksStoppedAt_ + kAudioCloseDelayClocks;
+    if (clock >= closeAt) return 0;
+    return static_cast<int>(std::min<uint64_t>(INT32_MAX, ((closeAt - clock) * 1000 + kPitHz - 1) / kPitHz));
+}
+
 void SdlHost::useClockTicks(const std::string& reason) {
     std::fprintf(stderr, "spiel: no sound (%s); the game runs silently\n", reason.c_str());
     clockTicks_ = std::make_unique<ClockTickSource>([this] { return now(); }, [this] { deliverTick(); });
@@ -268,8 +307,8 @@ void SDLCALL SdlHost::audioCallback(void* self, Uint8* stream, int length) {
     const uint64_t before = host->ticksDelivered_;
     {
         std::lock_guard lock(host->soundMutex_);
-        host->speaker_.fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / sizeof(int16_t),
-                            &host->gate_);
+        host->speaker_->fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / sizeof(int16_t),
+                             &host->gate_);
     }
     if (host->ticksDelivered_ != before) host->wakeWaiter();
 }
@@ -298,13 +337,18 @@ void SdlHost::setSoundTickHandler(SoundTickHandler* handler) {
     handler_ = handler;
 }
 
+// With the sound lock held. A device closed while the player was off opens
+// again before the first note; its stream's first tick is the note's.
 void SdlHost::startSoundTicks() {
+    if (!audio_ && !clockTicks_) openSound();
     ticking_ = true;
     if (clockTicks_) clockTicks_->start();
 }
 
+// With the sound lock held, on the game thread or within a tick.
 void SdlHost::stopSoundTicks() {
     ticking_ = false;
+    ticksStoppedAt_ = now();
     if (clockTicks_) clockTicks_->stop();
 }
 
@@ -325,13 +369,15 @@ uint64_t SdlHost::now() {
 void SdlHost::idle() {
     checkShutdown();
     presentIfDue();
-    pumpEvents(std::min(kIdleMilliseconds, millisecondsUntilPresentDue()));
+    closeIdleAudioDevice();
+    sleepUntilSomethingHappens(INT32_MAX);
     checkShutdown();
 }
 
 void SdlHost::wait(uint64_t deadline) {
     checkShutdown();
     presentIfDue();
+    closeIdleAudioDevice();
     const uint64_t clock = now();
     if (clock >= deadline || ticksDelivered_ != ticksSeen_) {
         // Something the caller has not seen yet: a tick since it last looked.
@@ -341,19 +387,26 @@ void SdlHost::wait(uint64_t deadline) {
         return;
     }
     const uint64_t left = deadline - clock;
-    const uint64_t milliseconds = left >= kLongestWaitMilliseconds * kPitHz / 1000
-                                      ? kLongestWaitMilliseconds
-                                      : (left * 1000 + kPitHz - 1) / kPitHz;
+    const int milliseconds = static_cast<int>(std::min<uint64_t>(INT32_MAX, (left * 1000 + kPitHz - 1) / kPitHz));
     waiterWants_ = true;
     // A tick between the check above and the flag would wake nobody.
     if (ticksDelivered_ != ticksSeen_) {
         waiterWants_ = false;
     } else {
-        pumpEvents(std::min(static_cast<int>(milliseconds), millisecondsUntilPresentDue()));
+        sleepUntilSomethingHappens(milliseconds);
         waiterWants_ = false;
     }
     ticksSeen_ = ticksDelivered_;
     checkShutdown();
+}
+
+// Sleeps in the event wait until an event comes (a key, the window, a tick
+// that wakes the waiter), the next frame is due, the idle audio device is to
+// be closed, or `limitMilliseconds` have passed.
+void SdlHost::sleepUntilSomethingHappens(int limitMilliseconds) {
+    const int timeout = std::min(
+        {limitMilliseconds, kLongestSleepMilliseconds, millisecondsUntilPresentDue(), millisecondsUntilAudioClose()});
+    pumpEvents(std::max(timeout, 0));
 }
 
 // --- keyboard and events -----------------------------------------------------
@@ -406,8 +459,7 @@ void SdlHost::handle(const SDL_Event& event) {
         case SDL_TEXTINPUT: handleText(event.text.text); break;
         case SDL_AUDIODEVICEREMOVED:
             if (audio_ && !event.adevice.iscapture && event.adevice.which == audio_) {
-                SDL_CloseAudioDevice(audio_);
-                audio_ = 0;
+                closeAudioDevice();
                 useClockTicks("the audio device went away");
             }
             break;
@@ -489,6 +541,9 @@ void SdlHost::present() {
     shown_ = framebuffer_;
     shownVersion_ = framebuffer_->version;
     lastPresent_ = now();
+    // Once the first picture is out: the audio device and its wave tables
+    // take a while, and the first tune only starts after this.
+    if (!soundChecked_) openSound();
 }
 
 }  // namespace
