@@ -1,6 +1,9 @@
 // werkzeug: the toolkit for level makers and for tests.
 
+#include <string>
 #include <vector>
+
+#include "quaderrollen_version.h"
 
 #include "tools/werkzeug/command.h"
 
@@ -18,6 +21,7 @@ RegisterCommand::RegisterCommand(CommandSetup setup) { registry().push_back(std:
 
 int main(int argc, char** argv) {
     CLI::App app{"werkzeug: tools for the levels, pictures and music of Brinkels Quaderrollen"};
+    app.set_version_flag("--version", std::string("werkzeug (Brinkels Quaderrollen) ") + QR_VERSION);
     app.require_subcommand(1);
     int exitCode = 0;
     for (auto& setup : werkzeug::registry()) setup(app, exitCode);
