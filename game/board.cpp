@@ -34,7 +34,7 @@ LevelCodes readLevelCodes(media::NumericFiles& files, std::string_view name) {
     constexpr media::FileNumber kFile = 1;
     files.openInput(name, kFile);
     LevelCodes codes{};
-    for (int16_t& c : codes) c = media::toInteger16(files.inputNumber(kFile));
+    for (int16_t& c : codes) c = files.inputInteger16(kFile);
     files.closeFile(kFile);
     return codes;
 }

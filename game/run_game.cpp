@@ -1,8 +1,10 @@
 // The chain of phases, driven by one loop so that no phase nests inside
 // another, and the one place every error and every end arrives.
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "game/game.h"
 #include "game/game_state.h"
@@ -60,6 +62,17 @@ void switchSoundOff(media::Host& host) {
 
 constexpr int kBreakExitCode = 255;
 
+// The fatal screen shows only a number; this names the file behind it.
+std::string describeFileProblem(const media::NumericFiles& files, int errorNumber) {
+    const auto& failure = files.lastFailure();
+    if (!failure || failure->number != errorNumber) return {};
+    std::error_code ignored;
+    std::filesystem::path dir = std::filesystem::absolute(files.directory(), ignored).lexically_normal();
+    if (dir.filename().empty() && dir.has_relative_path()) dir = dir.parent_path();  // no trailing slash
+    return std::string(failure->opening ? "cannot open \"" : "cannot read \"") + failure->name + "\" in " +
+           dir.string() + ": " + failure->reason;
+}
+
 }  // namespace
 
 GameEnd runGame(media::Host& host, const std::filesystem::path& dir) {
@@ -84,7 +97,9 @@ GameEnd runGame(media::Host& host, const std::filesystem::path& dir) {
         if (host.tracing()) host.trace("exit " + std::to_string(exitCode));
     } catch (const media::HostShutdown&) {
     }
-    return GameEnd{exitCode, g ? g->screen.framebuffer() : media::Framebuffer{}};
+    GameEnd end{exitCode, g ? g->screen.framebuffer() : media::Framebuffer{}, {}};
+    if (g && g->state.errorNumber != 0) end.fileProblem = describeFileProblem(g->files, g->state.errorNumber);
+    return end;
 }
 
 }  // namespace game

@@ -29,7 +29,7 @@ void loadInStep(Game& g, const std::array<media::ImageBlock*, N>& blocks, size_t
     for (size_t f = 0; f < N; ++f) g.files.openInput(blocks[f]->name, static_cast<media::FileNumber>(f + 1));
     for (size_t i = 0; i < count; ++i) {
         for (size_t f = 0; f < N; ++f) {
-            blocks[f]->values[i] = media::toInteger16(g.files.inputNumber(static_cast<media::FileNumber>(f + 1)));
+            blocks[f]->values[i] = g.files.inputInteger16(static_cast<media::FileNumber>(f + 1));
         }
     }
     for (size_t f = 0; f < N; ++f) g.files.closeFile(static_cast<media::FileNumber>(f + 1));
@@ -44,8 +44,8 @@ void loadAssets(Game& g) {
 
 void readSettings(Game& g) {
     g.files.openInput("levnum", 1);
-    g.state.levelCount = media::toSingle(g.files.inputNumber(1));
-    g.state.soundOn = media::toSingle(g.files.inputNumber(1));
+    g.state.levelCount = g.files.inputSingle(1);
+    g.state.soundOn = g.files.inputSingle(1);
     g.files.closeFile(1);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one failure every media service raises, and the numbers it carries.
-// The game's error handler shows the number; nothing else is reported.
+// The game's error handler shows the number; the host's own reason rides
+// along for the one diagnostic line the desktop program writes.
 
 #include <exception>
 
@@ -30,7 +31,9 @@ enum ErrorNumber : int {
 
 struct ServiceError : std::exception {
     int number;
+    int systemError = 0;  // the host's errno behind it, 0 when the host reported nothing
     explicit ServiceError(int n) : number(n) {}
+    ServiceError(int n, int err) : number(n), systemError(err) {}
     const char* what() const noexcept override { return "media service error"; }
 };
 

@@ -30,6 +30,9 @@ struct FatalCase {
     const char* script;
     int number;
     const char* lastStep;  // the trace line right before the error
+    // The line naming the file, with DIR for the directory; empty when no
+    // file is to blame.
+    std::string fileProblem;
 };
 
 class GameFatal : public ::testing::TestWithParam<FatalCase> {};
@@ -58,6 +61,10 @@ TEST_P(GameFatal, EndsWithTheMessageAndTheTitleLine) {
 
     ASSERT_GE(fatal, 1);
     EXPECT_EQ(lines[static_cast<size_t>(fatal) - 1].op, c.lastStep);
+
+    std::string problem = c.fileProblem;
+    if (const size_t at = problem.find("DIR"); at != std::string::npos) problem.replace(at, 3, dir.path().string());
+    EXPECT_EQ(run.fileProblem, problem);
 }
 
 void removeFile(GameDir& d, const char* name) { std::filesystem::remove(d / name); }
@@ -67,47 +74,60 @@ const char* const kStart = "wait 2100\nkey Enter\n";
 INSTANTIATE_TEST_SUITE_P(
     Causes, GameFatal,
     ::testing::Values(
-        FatalCase{"MissingPicture", [](GameDir& d) { removeFile(d, "kiste"); }, "", 53, "endLine"},
+        FatalCase{"MissingPicture", [](GameDir& d) { removeFile(d, "kiste"); }, "", 53, "endLine",
+                  "cannot open \"kiste\" in DIR: No such file or directory"},
+        FatalCase{"PictureIsADirectory",
+                  [](GameDir& d) {
+                      removeFile(d, "mauer");
+                      std::filesystem::create_directory(d / "mauer");
+                  },
+                  "", 75, "endLine", "cannot open \"mauer\" in DIR: Is a directory"},
         // Each picture file must hold every number read from it, padding included.
         FatalCase{"ShortTile", [](GameDir& d) { writeNumbers(d / "item", solidPicture(20, 10, 15), 500); }, "", 62,
-                  "endLine"},
+                  "endLine", "cannot read \"item\" in DIR: the file ends before all its numbers are read"},
         FatalCase{"ShortScreenPicture",
-                  [](GameDir& d) { writeNumbers(d / "winner", solidPicture(320, 200, 5), 17500); }, "", 62, "endLine"},
+                  [](GameDir& d) { writeNumbers(d / "winner", solidPicture(320, 200, 5), 17500); }, "", 62, "endLine",
+                  "cannot read \"winner\" in DIR: the file ends before all its numbers are read"},
         FatalCase{"ShortBar", [](GameDir& d) { writeNumbers(d / "bar", solidPicture(560, 40, 7), 6000); }, "", 62,
-                  "endLine"},
+                  "endLine", "cannot read \"bar\" in DIR: the file ends before all its numbers are read"},
         FatalCase{"PictureValueTooLarge",
                   [](GameDir& d) {
                       std::string text = "40\r\n40\r\n32768\r\n";
                       for (int i = 0; i < 498; ++i) text += "0\r\n";
                       d.write("abstp", text);
                   },
-                  "", 6, "endLine"},
-        FatalCase{"OneNumberInSettings", [](GameDir& d) { d.write("levnum", "22\r\n"); }, "", 62, "setScreen 12"},
-        FatalCase{"MissingSettings", [](GameDir& d) { removeFile(d, "levnum"); }, "", 53, "setScreen 12"},
+                  "", 6, "endLine", "cannot read \"abstp\" in DIR: it holds a number out of range"},
+        FatalCase{"OneNumberInSettings", [](GameDir& d) { d.write("levnum", "22\r\n"); }, "", 62, "setScreen 12",
+                  "cannot read \"levnum\" in DIR: the file ends before all its numbers are read"},
+        FatalCase{"MissingSettings", [](GameDir& d) { removeFile(d, "levnum"); }, "", 53, "setScreen 12",
+                  "cannot open \"levnum\" in DIR: No such file or directory"},
         FatalCase{"PictureTooWideForTheScreen",
-                  [](GameDir& d) { writeNumbers(d / "logx", solidPicture(321, 200, 2), 17501); }, "", 5, "clearScreen"},
+                  [](GameDir& d) { writeNumbers(d / "logx", solidPicture(321, 200, 2), 17501); }, "", 5, "clearScreen",
+                  ""},
         FatalCase{"MissingSeventhLevel",
                   [](GameDir& d) {
                       for (int n = 4; n <= 6; ++n) writeLevel(d.path(), n, kOnePushLevel);
                   },
-                  "wait 2100\nkey Enter Right Right Right Right Right Right\n", 53, "clearScreen"},
+                  "wait 2100\nkey Enter Right Right Right Right Right Right\n", 53, "clearScreen",
+                  "cannot open \"l7\" in DIR: No such file or directory"},
         FatalCase{"ShortLevel",
                   [](GameDir& d) {
                       std::vector<int> cells(111, 2);
                       writeLevelValues(d.path(), 1, cells);
                   },
-                  kStart, 62, "setScreen 12"},
+                  kStart, 62, "setScreen 12",
+                  "cannot read \"l1\" in DIR: the file ends before all its numbers are read"},
         FatalCase{"LevelValueOutOfRange",
                   [](GameDir& d) {
                       std::vector<int> cells(112, 2);
                       cells[40] = 32768;
                       writeLevelValues(d.path(), 1, cells);
                   },
-                  kStart, 6, "setScreen 12"},
+                  kStart, 6, "setScreen 12", "cannot read \"l1\" in DIR: it holds a number out of range"},
         FatalCase{"StepPastTheLeftEdge", [](GameDir& d) { writeLevel(d.path(), 1, kOpenLeft); },
-                  "wait 2100\nkey Enter\nwait 500\nkey Left Left Left\n", 9, "key 0,75"},
+                  "wait 2100\nkey Enter\nwait 500\nkey Left Left Left\n", 9, "key 0,75", ""},
         FatalCase{"PushPastTheLeftEdge", [](GameDir& d) { writeLevel(d.path(), 1, kBoxLeft); },
-                  "wait 2100\nkey Enter\nwait 500\nkey Left Left\n", 9, "key 0,75"},
+                  "wait 2100\nkey Enter\nwait 500\nkey Left Left\n", 9, "key 0,75", ""},
         FatalCase{"StepPastTheRightEdge",
                   [](GameDir& d) {
                       writeLevel(d.path(), 1,
@@ -116,14 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "wait 2100\nkey Enter\nwait 500\nkey Right Right Right Right Right Right Right Right Right Right "
                   "Right Right Right\n",
-                  9, "key 0,77"},
+                  9, "key 0,77", ""},
         FatalCase{"PushPastTheBottomEdge",
                   [](GameDir& d) {
                       writeLevel(d.path(), 1,
                                  {"22222222222222", "20000000000002", "20000000000342", "20000000000002",
                                   "20000000000002", "20000000000002", "20000000000002", "23222222222222"});
                   },
-                  "wait 2100\nkey Enter\nwait 500\nkey Down Down Down Down Down Down\n", 9, "key 0,80"}),
+                  "wait 2100\nkey Enter\nwait 500\nkey Down Down Down Down Down Down\n", 9, "key 0,80", ""}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
 
 TEST(GameFatalDetails, MissingSeventhLevelFailsRightAfterLevelSixIsCleared) {

@@ -1,6 +1,7 @@
 // The game program: the whole game in a window, its data files in the
 // current directory. What the text screen shows at the end goes to the
-// terminal, and the exit status is the game's.
+// terminal, a file the game could not read is named on stderr, and the exit
+// status is the game's.
 
 #include <cstdio>
 #include <iostream>
@@ -25,6 +26,7 @@ int main() {
     game::GameEnd end = game::runGame(*host, ".");
     // The window goes before the terminal gets its lines.
     host.reset();
+    if (!end.fileProblem.empty()) std::fprintf(stderr, "spiel: %s\n", end.fileProblem.c_str());
     for (const std::string& line : game::nonBlankTextLines(end.finalScreen)) std::cout << line << '\n';
     std::cout.flush();
     return end.exitCode;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <system_error>
 
 #include "media/files/numeric_errno.h"
 #include "media/files/numeric_field.h"
@@ -32,6 +33,7 @@ enum class FileMode { Input };
 
 struct OpenFile {
     FileNumber number = 0;
+    std::string name;  // as asked for, for diagnostics
     UniqueFd handle;
     FileMode mode = FileMode::Input;
     std::array<unsigned char, kReadAhead> buffer{};
@@ -46,7 +48,7 @@ struct OpenFile {
         ssize_t got;
         do got = ::read(handle.get(), buffer.data(), buffer.size());
         while (got < 0 && errno == EINTR);
-        if (got < 0) throw ServiceError(errorNumberForErrno(errno));
+        if (got < 0) throw ServiceError(errorNumberForErrno(errno), errno);
         count = static_cast<size_t>(got);
         return got > 0;
     }
@@ -151,6 +153,15 @@ NumericFiles::NumericFiles(NumericFiles&&) noexcept = default;
 NumericFiles& NumericFiles::operator=(NumericFiles&&) noexcept = default;
 
 void NumericFiles::openInput(std::string_view name, FileNumber number) {
+    try {
+        openUnnoted(name, number);
+    } catch (const ServiceError& e) {
+        noteFailure(true, name, e);
+        throw;
+    }
+}
+
+void NumericFiles::openUnnoted(std::string_view name, FileNumber number) {
     std::string upper = upperCased(name.substr(0, kNameLimit));
     if (upper.empty() || upper.find_first_of("*?") != std::string::npos) throw ServiceError(kBadFileName);
     if (open_.count(number) != 0) throw ServiceError(kFileAlreadyOpen);
@@ -162,6 +173,7 @@ void NumericFiles::openInput(std::string_view name, FileNumber number) {
         throw ServiceError(kOutOfMemory);
     }
     file->number = number;
+    file->name = std::string(name);
     file->handle.reset(openNoCase(dir_, upper));
     file->refill();  // on failure the record and its handle go away with it
     try {
@@ -172,6 +184,35 @@ void NumericFiles::openInput(std::string_view name, FileNumber number) {
 }
 
 long double NumericFiles::inputNumber(FileNumber number) {
+    try {
+        return readUnnoted(number);
+    } catch (const ServiceError& e) {
+        noteFailure(false, nameOf(number), e);
+        throw;
+    }
+}
+
+int16_t NumericFiles::inputInteger16(FileNumber number) {
+    const long double value = inputNumber(number);
+    try {
+        return toInteger16(value);
+    } catch (const ServiceError& e) {
+        noteFailure(false, nameOf(number), e);
+        throw;
+    }
+}
+
+float NumericFiles::inputSingle(FileNumber number) {
+    const long double value = inputNumber(number);
+    try {
+        return toSingle(value);
+    } catch (const ServiceError& e) {
+        noteFailure(false, nameOf(number), e);
+        throw;
+    }
+}
+
+long double NumericFiles::readUnnoted(FileNumber number) {
     auto it = open_.find(number);
     if (it == open_.end()) throw ServiceError(kBadFileNumber);
     OpenFile& f = *it->second;
@@ -199,7 +240,43 @@ void NumericFiles::closeFile(FileNumber number) {
     open_.erase(it);
     const int handle = file->handle.release();
     // After EINTR the descriptor is gone all the same on this system.
-    if (::close(handle) != 0 && errno != EINTR) throw ServiceError(errorNumberForErrno(errno));
+    if (::close(handle) != 0 && errno != EINTR) {
+        const ServiceError e(errorNumberForErrno(errno), errno);
+        noteFailure(false, file->name, e);
+        throw e;
+    }
+}
+
+std::string NumericFiles::nameOf(FileNumber number) const {
+    auto it = open_.find(number);
+    return it == open_.end() ? std::string() : it->second->name;
+}
+
+namespace {
+
+// In words, for failures the system did not explain.
+std::string reasonFor(const ServiceError& e) {
+    if (e.systemError != 0) return std::generic_category().message(e.systemError);
+    switch (e.number) {
+        case kInputPastEnd: return "the file ends before all its numbers are read";
+        case kOverflow: return "it holds a number out of range";
+        case kBadFileName: return "that is not a valid file name";
+        case kFileAlreadyOpen: return "its file number is already in use";
+        case kBadFileNumber: return "the file is not open";
+        case kOutOfMemory: return "out of memory";
+        default: return "error " + std::to_string(e.number);
+    }
+}
+
+}  // namespace
+
+void NumericFiles::noteFailure(bool opening, std::string_view name, const ServiceError& e) {
+    // Noting must not replace the error on its way up with another one.
+    try {
+        lastFailure_ = FileFailure{e.number, opening, std::string(name), reasonFor(e)};
+    } catch (const std::bad_alloc&) {
+        lastFailure_.reset();
+    }
 }
 
 }  // namespace media

@@ -6,13 +6,25 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "media/service_error.h"
 
 namespace media {
 
 using FileNumber = int;
 
 struct OpenFile;
+
+// Which file the last failed open or read concerned, and why, in words.
+struct FileFailure {
+    int number;          // the error number raised
+    bool opening;        // false: reading
+    std::string name;    // as the caller asked for it
+    std::string reason;  // the system's message, or a sentence
+};
 
 class NumericFiles {
 public:
@@ -28,9 +40,25 @@ public:
     long double inputNumber(FileNumber number);
     void closeFile(FileNumber number);
 
+    // inputNumber followed by toInteger16 or toSingle; a value out of range
+    // is a failure of the file it came from.
+    int16_t inputInteger16(FileNumber number);
+    float inputSingle(FileNumber number);
+
+    const std::filesystem::path& directory() const { return dir_; }
+    // The failure that the last error raised here came from; none so far
+    // when empty. Errors never change what is raised, only what is noted.
+    const std::optional<FileFailure>& lastFailure() const { return lastFailure_; }
+
 private:
+    void openUnnoted(std::string_view name, FileNumber number);
+    long double readUnnoted(FileNumber number);
+    void noteFailure(bool opening, std::string_view name, const ServiceError& e);
+    std::string nameOf(FileNumber number) const;
+
     std::filesystem::path dir_;
     std::map<FileNumber, std::unique_ptr<OpenFile>> open_;
+    std::optional<FileFailure> lastFailure_;
 };
 
 // Nearest integer, ties to even; error 6 outside -32768..32767.

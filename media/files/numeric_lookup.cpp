@@ -14,7 +14,7 @@
 namespace media {
 namespace {
 
-[[noreturn]] void raiseErrno(int err) { throw ServiceError(errorNumberForErrno(err)); }
+[[noreturn]] void raiseErrno(int err) { throw ServiceError(errorNumberForErrno(err), err); }
 
 struct EntrySearch {
     bool listed = false;               // false: the directory could not be read
@@ -28,7 +28,7 @@ EntrySearch findEntry(const std::filesystem::path& dir, std::string_view upperPa
         // A directory that is not there is a path not found; for other
         // refusals (no read permission, no handles) opening the name as it
         // stands still may work or give the better error.
-        if (errno == ENOENT || errno == ENOTDIR) throw ServiceError(kPathNotFound);
+        if (errno == ENOENT || errno == ENOTDIR) throw ServiceError(kPathNotFound, errno);
         return result;
     }
     result.listed = true;
@@ -66,7 +66,7 @@ int openReadOnly(const std::filesystem::path& file) {
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        throw ServiceError(kPathFileAccessError);
+        throw ServiceError(kPathFileAccessError, EISDIR);
     }
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -84,7 +84,7 @@ std::string upperCased(std::string_view text) {
 
 int openNoCase(const std::filesystem::path& dir, std::string_view upperName) {
     // No entry can hold a NUL byte, and the system would cut the name there.
-    if (upperName.find('\0') != std::string_view::npos) throw ServiceError(kFileNotFound);
+    if (upperName.find('\0') != std::string_view::npos) throw ServiceError(kFileNotFound, ENOENT);
 
     std::filesystem::path at = dir;
     if (!upperName.empty() && upperName.front() == '/') at = "/";
@@ -98,7 +98,7 @@ int openNoCase(const std::filesystem::path& dir, std::string_view upperName) {
             if (found.match)
                 at /= *found.match;
             else if (found.listed && !last)
-                throw ServiceError(kPathNotFound);
+                throw ServiceError(kPathNotFound, ENOENT);
             else
                 at /= std::string(part);  // let the system say what is wrong
         }

@@ -98,6 +98,7 @@ GameRun runScripted(const fs::path& dir, std::string_view script, double limitSe
     host.setTraceOutput(nullptr);
     run.exitCode = end.exitCode;
     run.finalScreen = std::move(end.finalScreen);
+    run.fileProblem = std::move(end.fileProblem);
     run.trace = trace.str();
     run.tones = host.toneChanges();
     return run;

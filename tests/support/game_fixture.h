@@ -62,6 +62,7 @@ struct GameRun {
     media::Framebuffer finalScreen;
     std::vector<media::ToneChange> tones;
     std::map<std::string, media::Framebuffer> shots;  // by shot name
+    std::string fileProblem;                          // the line naming a file that failed
 };
 
 // Runs the whole game in dir on the headless host with a werkzeug run

@@ -1,0 +1,48 @@
+// The desktop program started where its files are not: the fatal screen and
+// exit status stay the game's, and stderr names the file and the directory.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(SpielFileProblem, EmptyDirectoryNamesTheFirstPictureAndEndsWith53) {
+    if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
+    testsupport::XvfbServer server(800, 600);
+    if (server.display().empty()) GTEST_SKIP() << server.problem();
+    testsupport::TempDir dir;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    testsupport::BackgroundProgram spiel(
+        {QR_SPIEL}, dir.path(),
+        {"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER",
+         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
+    ASSERT_TRUE(spiel.waitForExit(30s));
+    EXPECT_EQ(spiel.result().exitCode, 53);
+    EXPECT_EQ(linesOf(spiel.result().out),
+              (std::vector<std::string>{"Fataler Fehler ( 89 67  53  06) !!!",
+                                        "Brinkels QUADERROLLEN - Neufassung f\xC3\xBCr heutige PCs"}));
+    const std::string expected =
+        "spiel: cannot open \"mauer\" in " + dir.path().string() + ": No such file or directory";
+    const std::vector<std::string> errLines = linesOf(spiel.result().err);
+    EXPECT_EQ(std::count(errLines.begin(), errLines.end(), expected), 1) << spiel.result().err;
+}
+
+}  // namespace
