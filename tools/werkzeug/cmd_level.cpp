@@ -12,6 +12,7 @@
 #include "tools/level/level_file.h"
 #include "tools/level/solver.h"
 #include "tools/werkzeug/command.h"
+#include "tools/werkzeug/replace_file.h"
 
 namespace {
 
@@ -82,11 +83,8 @@ int runMake(const std::string& drawingPath, const std::string& out) {
         std::cerr << drawingPath << ": " << error << "\n";
         return 1;
     }
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file << level::levelFileText(*board);
-    file.close();
-    if (!file) {
-        std::cerr << out << ": cannot write\n";
+    if (!werkzeug::writeFileReplacing(out, level::levelFileText(*board), error)) {
+        std::cerr << out << ": " << error << "\n";
         return 1;
     }
     return 0;

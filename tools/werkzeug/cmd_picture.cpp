@@ -18,6 +18,7 @@
 #include "media/service_error.h"
 #include "tools/export/png_io.h"
 #include "tools/werkzeug/command.h"
+#include "tools/werkzeug/replace_file.h"
 
 namespace {
 
@@ -124,11 +125,9 @@ int runMake(const std::string& in, const std::string& name, std::optional<size_t
         }
         values.resize(*count, 0);
     }
-    std::ofstream file(name, std::ios::binary | std::ios::trunc);
-    file << pictureFileText(values);
-    file.close();
-    if (!file) {
-        std::cerr << name << ": cannot write\n";
+    std::string error;
+    if (!werkzeug::writeFileReplacing(name, pictureFileText(values), error)) {
+        std::cerr << name << ": " << error << "\n";
         return 1;
     }
     return 0;
