@@ -16,6 +16,7 @@
 #include "hosts/sdl/sdl_clock_ticks.h"
 #include "hosts/sdl/sdl_keymap.h"
 #include "hosts/sdl/sdl_video.h"
+#include "hosts/sdl/sdl_window_icon.h"
 #include "media/display/cp437.h"
 #include "media/sound/speaker_stream.h"
 
@@ -170,6 +171,7 @@ void setHints() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, SdlVideo::kTitle);
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, SdlVideo::kTitle);
+    setWindowClass();
 }
 
 bool startVideo(std::string& error) {

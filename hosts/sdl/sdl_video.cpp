@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "hosts/sdl/sdl_window_icon.h"
 #include "media/host.h"
 
 namespace media {
@@ -43,6 +44,7 @@ bool SdlVideo::open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    setWindowIcon(window_);
     if (!SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_FALSE)) {
         presenter_ = createSurfacePresenter(window_);
     }
