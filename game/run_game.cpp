@@ -47,16 +47,17 @@ int runPhases(Game& g) {
     return g.state.exitCode;
 }
 
-// The host is going away; whatever it still refuses is of no consequence.
+// The host is going away and may refuse these calls with another shutdown,
+// which changes nothing now. Any other failure is a fault and passes on.
 void switchSoundOff(media::Host& host) {
     try {
         media::SoundLock lock(host);
         host.setTone(0);
-    } catch (...) {
+    } catch (const media::HostShutdown&) {
     }
     try {
         host.stopSoundTicks();
-    } catch (...) {
+    } catch (const media::HostShutdown&) {
     }
 }
 

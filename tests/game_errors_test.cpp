@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,38 @@ TEST(GameHostEnd, TheTimeLimitEndsTheRunWith124) {
     // The speaker is switched off.
     ASSERT_FALSE(run.tones.empty());
     EXPECT_LE(run.tones.back().divisor, 36);
+}
+
+// A host that fails to switch its speaker off once its time is up.
+class RefusingHost : public media::HeadlessHost {
+public:
+    RefusingHost(uint64_t limit, std::function<void()> refuse) : limit_(limit), refuse_(std::move(refuse)) {
+        setTimeLimit(limit);
+    }
+    void setTone(uint16_t divisor) override {
+        media::HeadlessHost::setTone(divisor);
+        if (now() >= limit_) refuse_();
+    }
+
+private:
+    uint64_t limit_;
+    std::function<void()> refuse_;
+};
+
+TEST(GameHostEnd, ARefusalDuringShutdownEndsTheRunOnlyWhenItIsAShutdown) {
+    GameDir dir("3\r\n1\r\n", 3);
+    // Halfway into a sound tick, while the start jingle plays: no tick sets a
+    // tone at the limit, only the shutdown does.
+    const uint64_t limit = 300 * media::kClocksPerSoundTick + media::kClocksPerSoundTick / 2;
+
+    RefusingHost shutdown(limit, [] { throw media::HostShutdown{99}; });
+    EXPECT_EQ(game::runGame(shutdown, dir.path()).exitCode, 124);
+
+    RefusingHost outOfMemory(limit, [] { throw std::bad_alloc(); });
+    EXPECT_THROW(game::runGame(outOfMemory, dir.path()), std::bad_alloc);
+
+    RefusingHost broken(limit, [] { throw std::logic_error("speaker state"); });
+    EXPECT_THROW(game::runGame(broken, dir.path()), std::logic_error);
 }
 
 }  // namespace
