@@ -88,6 +88,34 @@ TEST(WerkzeugMusic, WritesWhatTheSpeakerPlayedAsWav) {
     for (size_t i = 1401; i < 1566; ++i) ASSERT_EQ(sample(i), 0) << i;
 }
 
+TEST(WerkzeugMusic, TakesEverythingAfterDoubleDashAsStrings) {
+    // A string beginning with '-' is a fault of the music (error 5), which
+    // shows that it was played and not taken for an option.
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"before every string", {"--", "-C"}, "error 5\nsilent 0\n"},
+        {"after a string", {"MB", "--", "MB", "-C"}, "return 1 0\nreturn 2 0\nerror 5\nsilent 0\n"},
+        {"an option's name after it", {"MB", "--", "--wav", "x.wav"}, "return 1 0\nerror 5\nsilent 0\n"},
+        {"a second double dash", {"MB", "--", "--", "-C"}, "return 1 0\nerror 5\nsilent 0\n"},
+        {"after an option and a string", {"--wav", "y.wav", "MB", "--", "-C"}, "return 1 0\nerror 5\nsilent 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const testsupport::RunResult r = werkzeugMusic(c.args, dir.path());
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exitCode, 5);
+        // Only an option before the double dash writes its file.
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.wav"));
+        EXPECT_EQ(std::filesystem::exists(dir / "y.wav"), c.args.front() == "--wav");
+    }
+}
+
 TEST(WerkzeugMusic, ReportsAWavFileItCannotWrite) {
     testsupport::TempDir dir;
     const testsupport::RunResult r = werkzeugMusic({"--wav", (dir / "no/such/dir.wav").string(), "MBC"}, dir.path());

@@ -60,7 +60,13 @@ werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
     auto opt = std::make_shared<MusicOptions>();
     auto* sub = app.add_subcommand("music", "Play music strings and print note starts and call returns in sound ticks");
     sub->add_option("--wav", opt->wavFile, "Also write what the speaker played (48 kHz mono 16-bit WAV)");
-    sub->add_option("STRING", opt->strings, "Music strings, played one after the other");
+    // A subcommand hands whatever follows a "--" back to the top level once
+    // its positionals have their least number of items, and the top level
+    // refuses it. With no practical least number the strings stay here; the
+    // count is then checked by nothing, which is right for "any number".
+    sub->add_option("STRING", opt->strings, "Music strings, played one after the other")
+        ->expected(CLI::detail::expected_max_vector_size, CLI::detail::expected_max_vector_size)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     sub->callback([&exitCode, opt] { exitCode = runMusic(*opt); });
 });
 
