@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,9 @@ struct FaultCase {
     DataFile file;
     Fault fault;
 };
+
+// The log names the case, not its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.file.name << ' ' << faultName(c.fault); }
 
 std::string caseName(const testing::TestParamInfo<FaultCase>& info) {
     return info.param.file.name + "_" + faultName(info.param.fault);

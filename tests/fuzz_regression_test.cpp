@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ int replay(const Input& in) {
     if (in.target == "fuzz_put_image") fuzzcheck::checkPutImage(data, in.bytes.size());
     if (in.target == "fuzz_level") return fuzzcheck::checkLevel(data, in.bytes.size());
     return 0;
+}
+
+// The log names the input and its size; its bytes are in the corpus file.
+void PrintTo(const Input& in, std::ostream* os) {
+    *os << in.target << '/' << in.name << " (" << in.bytes.size() << " bytes)";
 }
 
 class Corpus : public testing::TestWithParam<Input> {};

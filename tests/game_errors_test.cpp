@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct FatalCase {
     // file is to blame.
     std::string fileProblem;
 };
+
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name << ", error " << c.number; }
 
 class GameFatal : public ::testing::TestWithParam<FatalCase> {};
 
