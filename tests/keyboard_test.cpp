@@ -65,21 +65,30 @@ TEST_F(KeyboardTest, PollTakesOneKeyAndAnEmptyPollLetsTimeMoveOn) {
     EXPECT_EQ(trace.str(), "0.0 key 120\n0.0 key 121\n");  // empty polls leave no trace
 }
 
-TEST_F(KeyboardTest, PausesCountSystemTicks) {
+TEST(KeyboardPause, CountsSystemTicks) {
+    // Each pause starts 1000 clocks into the first system tick, so the first
+    // tick change comes early and the pause ends on the N-th tick boundary
+    // (65536 clocks a tick) after the call.
     struct Case {
         double seconds;
-        uint64_t ticks;
+        uint64_t endClock;
     };
-    const Case cases[] = {{0, 0}, {1, 18}, {2, 36}, {3, 55}, {4, 73}, {0.5, 9}, {86'400, 1'573'040}};
+    const Case cases[] = {
+        {0, 1'000},                 // no tick at all
+        {0.5, 589'824},             // 9 ticks
+        {1, 1'179'648},             // 18 ticks
+        {2, 2'359'296},             // 36
+        {3, 3'604'480},             // 55
+        {4, 4'784'128},             // 73
+        {86'400, 103'090'749'440},  // a whole day: 1573040 ticks
+    };
     for (const Case& c : cases) {
-        // Start part-way into a tick: the first tick change then comes early,
-        // so the pause ends on the N-th tick boundary after the call.
-        const uint64_t start = host.now() / kClocksPerSystemTick * kClocksPerSystemTick + 1000;
-        host.wait(start);
+        SCOPED_TRACE(c.seconds);
+        media::HeadlessHost host;
+        media::Keyboard keyboard{host};
+        host.wait(1'000);
         keyboard.pauseSeconds(c.seconds);
-        const uint64_t expected =
-            c.ticks == 0 ? start : (start / kClocksPerSystemTick + c.ticks) * kClocksPerSystemTick;
-        EXPECT_EQ(host.now(), expected) << c.seconds;
+        EXPECT_EQ(host.now(), c.endClock);
     }
 }
 

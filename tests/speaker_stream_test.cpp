@@ -38,7 +38,7 @@ TEST_P(SpeakerStreamAtRate, AnHourOfSamplesGivesTheVirtualClocksTickCount) {
 
     EXPECT_EQ(audioTicks.calls, virtualTicks.calls);
     EXPECT_EQ(stream.ticks(), audioTicks.calls);
-    EXPECT_EQ(audioTicks.calls, kHour / media::kClocksPerSoundTick);
+    EXPECT_EQ(audioTicks.calls, 2'097'386u);  // the whole ticks in 3600 x 1193180 clocks, 2048 clocks each
 }
 
 // Each tick's handler sees the stream at the first sample that begins at or
