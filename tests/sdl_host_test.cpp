@@ -34,6 +34,7 @@
 #include "tests/support/game_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_picture.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -287,29 +288,6 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// Pixels of the expected picture that the window does not show: each source
-// pixel is looked up at the centre of its area in the window, which the sharp
-// scaling leaves unblended.
-size_t mismatches(const media::RgbImage& window, const media::RgbImage& expected) {
-    if (window.width <= 0 || expected.width <= 0) return SIZE_MAX;
-    size_t wrong = 0;
-    for (int y = 0; y < expected.height; ++y) {
-        const int wy = static_cast<int>((y + 0.5) * window.height / expected.height);
-        for (int x = 0; x < expected.width; ++x) {
-            const int wx = static_cast<int>((x + 0.5) * window.width / expected.width);
-            const uint32_t a = window.pixels[static_cast<size_t>(wy) * window.width + wx];
-            const uint32_t b = expected.pixels[static_cast<size_t>(y) * expected.width + x];
-            for (int shift : {0, 8, 16}) {
-                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) {
-                    ++wrong;
-                    break;
-                }
-            }
-        }
-    }
-    return wrong;
-}
-
 class SpielWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -341,7 +319,7 @@ protected:
         size_t wrong = SIZE_MAX;
         const auto until = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < until) {
-            wrong = mismatches(server_->capture(window), expected);
+            wrong = testsupport::mismatches(server_->capture(window), expected);
             if (wrong == 0) break;
             std::this_thread::sleep_for(100ms);
         }

@@ -12,8 +12,10 @@
 #include <deque>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "hosts/sdl/sdl_clock_ticks.h"
+#include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_keymap.h"
 #include "hosts/sdl/sdl_video.h"
 #include "hosts/sdl/sdl_window_icon.h"
@@ -86,6 +88,7 @@ private:
     void wakeWaiter();
 
     void pumpEvents(int timeoutMilliseconds);
+    void lookAtGamepads();
     void sleepUntilSomethingHappens(int limitMilliseconds);
     void handle(const SDL_Event& event);
     void handleKeyDown(const SDL_KeyboardEvent& key);
@@ -105,6 +108,10 @@ private:
     uint64_t refreshClocks_ = kPitHz / 60;
 
     std::deque<Keystroke> buffer_;
+    // Started at the first look for input, not before the window is shown.
+    std::unique_ptr<SdlGamepads> gamepads_;
+    bool gamepadsTried_ = false;
+    std::vector<Keystroke> padStrokes_;
     bool breakFlag_ = false;
     bool acceptText_ = true;  // text input now is a character to keep
     uint8_t textScan_ = 0;    // the scan code of the key that types it
@@ -137,6 +144,7 @@ private:
 SdlHost::~SdlHost() {
     clockTicks_.reset();
     closeAudioDevice();
+    gamepads_.reset();
     video_.reset();
     if (sdlStarted_) SDL_Quit();
     sigaction(SIGINT, &oldInterrupt_, nullptr);
@@ -371,6 +379,7 @@ uint64_t SdlHost::now() {
 void SdlHost::idle() {
     checkShutdown();
     presentIfDue();
+    lookAtGamepads();
     closeIdleAudioDevice();
     sleepUntilSomethingHappens(INT32_MAX);
     checkShutdown();
@@ -379,6 +388,7 @@ void SdlHost::idle() {
 void SdlHost::wait(uint64_t deadline) {
     checkShutdown();
     presentIfDue();
+    lookAtGamepads();
     closeIdleAudioDevice();
     const uint64_t clock = now();
     if (clock >= deadline || ticksDelivered_ != ticksSeen_) {
@@ -406,8 +416,9 @@ void SdlHost::wait(uint64_t deadline) {
 // that wakes the waiter), the next frame is due, the idle audio device is to
 // be closed, or `limitMilliseconds` have passed.
 void SdlHost::sleepUntilSomethingHappens(int limitMilliseconds) {
-    const int timeout = std::min(
-        {limitMilliseconds, kLongestSleepMilliseconds, millisecondsUntilPresentDue(), millisecondsUntilAudioClose()});
+    const int pads = gamepads_ ? gamepads_->millisecondsUntilDue(now()) : INT32_MAX;
+    const int timeout = std::min({limitMilliseconds, kLongestSleepMilliseconds, millisecondsUntilPresentDue(),
+                                  millisecondsUntilAudioClose(), pads});
     pumpEvents(std::max(timeout, 0));
 }
 
@@ -416,6 +427,7 @@ void SdlHost::sleepUntilSomethingHappens(int limitMilliseconds) {
 bool SdlHost::keyWaiting() {
     checkShutdown();
     pumpEvents(0);
+    lookAtGamepads();
     presentIfDue();
     checkShutdown();
     return !buffer_.empty();
@@ -426,6 +438,19 @@ Keystroke SdlHost::takeKey() {
     const Keystroke key = buffer_.front();
     buffer_.pop_front();
     return key;
+}
+
+// Gamepads type into the same buffer as the keyboard.
+void SdlHost::lookAtGamepads() {
+    if (!gamepadsTried_) {
+        gamepadsTried_ = true;
+        auto pads = std::make_unique<SdlGamepads>();
+        if (pads->start()) gamepads_ = std::move(pads);
+    }
+    if (!gamepads_) return;
+    padStrokes_.clear();
+    gamepads_->update(now(), padStrokes_);
+    for (const Keystroke& key : padStrokes_) push(key);
 }
 
 void SdlHost::push(Keystroke key) {
