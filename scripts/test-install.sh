@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# The install and the Debian package as a packager and a new player meet
+# them: a build without tests, DESTDIR staging and its file list, the desktop
+# entries, metadata and manual pages through their validators, the .deb
+# through lintian, and the unpacked launcher with a scratch HOME.
+# Usage: scripts/test-install.sh [BUILD_DIR]   (default build/install)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+build=${1:-build/install}
+app=org.quaderrollen.Quaderrollen
+version=$(sed -n 's/^project(quaderrollen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+scratch=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...: runs the command, counts a failure
+  if "${@:2}"; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1"
+    failures=$((failures + 1))
+  fi
+}
+same() { [ "$1" = "$2" ] || { printf '  got:  %s\n  want: %s\n' "$1" "$2"; return 1; }; }
+
+echo "== build without tests or benchmarks (no test library may be looked for)"
+cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF -DQR_BUILD_BENCH=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+
+echo "== icons"
+check "the icons are the pixel art of art/icons/" scripts/make_icons.py --check
+
+echo "== DESTDIR staging"
+stage=$scratch/stage
+DESTDIR=$stage cmake --install "$build" >/dev/null
+want_files() {
+  printf '%s\n' usr/bin/quaderrollen-werkzeug usr/games/quaderrollen \
+    usr/libexec/quaderrollen/setup usr/libexec/quaderrollen/spiel \
+    usr/share/applications/$app.desktop usr/share/applications/$app.Setup.desktop \
+    usr/share/doc/quaderrollen/CREDITS usr/share/doc/quaderrollen/LICENSE \
+    usr/share/doc/quaderrollen/changelog.gz usr/share/doc/quaderrollen/copyright \
+    usr/share/man/man6/quaderrollen.6.gz usr/share/man/man6/quaderrollen-werkzeug.6.gz \
+    usr/share/metainfo/$app.metainfo.xml
+  for size in 16 32 48 64 128 256; do echo "usr/share/icons/hicolor/${size}x$size/apps/$app.png"; done
+  for f in data/*; do echo "usr/share/games/quaderrollen/${f#data/}"; done
+}
+check "the staged files are exactly the expected ones" \
+  same "$(cd "$stage" && find . ! -type d | sed 's|^\./||' | sort)" "$(want_files | sort)"
+check "the shipped data are the files of data/" diff -r data "$stage/usr/share/games/quaderrollen"
+for entry in "$stage"/usr/share/applications/*.desktop; do
+  check "desktop-file-validate ${entry##*/}" desktop-file-validate "$entry"
+done
+check "the game's entry starts the launcher" grep -qx "Exec=/usr/games/quaderrollen" \
+  "$stage/usr/share/applications/$app.desktop"
+check "the setup's entry starts it in a terminal" grep -qx "Terminal=true" \
+  "$stage/usr/share/applications/$app.Setup.desktop"
+check "appstreamcli validate --no-net" appstreamcli validate --no-net "$stage/usr/share/metainfo/$app.metainfo.xml"
+check "the metadata names release $version" grep -q "<release version=\"$version\"" \
+  "$stage/usr/share/metainfo/$app.metainfo.xml"
+for page in "$stage"/usr/share/man/man6/*; do
+  check "man --warnings -l ${page##*/} renders without warnings" \
+    same "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" ""
+done
+for size in 16 32 48 64 128 256; do
+  icon=$stage/usr/share/icons/hicolor/${size}x$size/apps/$app.png
+  check "icon ${size}x$size is a PNG of that size" grep -q "PNG image data, $size x $size" <(file "$icon")
+done
+
+echo "== another prefix: the launcher finds its files from where it lies"
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+check "the launcher under another prefix prepares the game directory and runs the setup" \
+  same "$(printf 1 | HOME=$scratch/prefix-home XDG_DATA_HOME='' "$prefix/games/quaderrollen" --setup >/dev/null 2>&1;
+          od -An -c "$scratch/prefix-home/.local/share/quaderrollen/levnum" | tr -s ' ')" " 2 2 \r \n 1 \r \n"
+check "its desktop entry names the launcher there" grep -qx "Exec=$prefix/games/quaderrollen" \
+  "$prefix/share/applications/$app.desktop"
+
+echo "== the Debian package"
+rm -f "$build"/quaderrollen_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/quaderrollen_"$version"_*.deb)
+check "cpack made ${deb##*/}" test -f "$deb"
+check "section games" same "$(dpkg-deb -f "$deb" Section)" games
+check "dependencies come from the shared libraries" grep -q "libsdl2-2.0-0" <(dpkg-deb -f "$deb" Depends)
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+check "the package holds what the install does" \
+  same "$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)" "$(want_files | sort)"
+for program in usr/bin/quaderrollen-werkzeug usr/libexec/quaderrollen/spiel usr/libexec/quaderrollen/setup; do
+  check "$program is stripped" grep -q ", stripped" <(file "$root/$program")
+done
+lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null || true)
+printf '%s\n' "$lintian_out" | sed '/^$/d; s/^/  lintian: /'
+check "lintian reports no errors" same "$(printf '%s\n' "$lintian_out" | grep -c '^E:' || true)" 0
+check "lintian's warnings are the known one" \
+  same "$(printf '%s\n' "$lintian_out" | grep '^W:' || true)" "W: quaderrollen: package-section-games-but-has-usr-bin"
+
+echo "== the unpacked launcher with a scratch HOME"
+launcher=$root/usr/games/quaderrollen
+home=$scratch/home
+mkdir -p "$home"
+player() {  # player XDG_DATA_HOME COMMAND...
+  local xdg=$1
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_DATA_HOME="$xdg" "$@"
+}
+userdir=$home/.local/share/quaderrollen
+check "--where with XDG_DATA_HOME empty" same "$(player '' "$launcher" --where)" "$userdir"
+check "--where with XDG_DATA_HOME set" same "$(player "$scratch/xdg" "$launcher" --where)" "$scratch/xdg/quaderrollen"
+check "--where with a relative XDG_DATA_HOME" same "$(player "rel/dir" "$launcher" --where)" "$userdir"
+check "--where with XDG_DATA_HOME unset" same "$(env -u XDG_DATA_HOME HOME="$home" "$launcher" --where)" "$userdir"
+check "--where creates nothing" test ! -e "$userdir"
+check "--version" same "$(player '' "$launcher" --version)" "quaderrollen $version"
+check "--help" grep -q -- "--setup" <(player '' "$launcher" --help)
+set +e
+err=$(player '' "$launcher" --bogus 2>&1 >/dev/null); status=$?
+set -e
+check "an unknown option: exit 2" same "$status" 2
+check "an unknown option: one line on stderr" same "$err" "quaderrollen: unknown option '--bogus' (try --help)"
+
+before=$(cd "$scratch" && find . -path ./home/.local -prune -o -type f -print0 | sort -z | xargs -0 sha256sum)
+set +e
+printf 0 | player '' "$launcher" --setup >/dev/null 2>&1; status=$?
+set -e
+check "--setup exits as the setup does (0)" same "$status" 0
+check "--setup wrote 22 CR LF 0 CR LF into the game directory" \
+  same "$(od -An -c "$userdir/levnum" | tr -s ' ')" " 2 2 \r \n 0 \r \n"
+check "the game directory's levnum is a file of its own" test -f "$userdir/levnum" -a ! -L "$userdir/levnum"
+check "nothing else changed (the shipped levnum neither)" \
+  same "$(cd "$scratch" && find . -path ./home/.local -prune -o -type f -print0 | sort -z | xargs -0 sha256sum)" "$before"
+links_ok() {
+  for f in "$root"/usr/share/games/quaderrollen/*; do
+    name=${f##*/}
+    [ "$name" = levnum ] && continue
+    [ "$(readlink "$userdir/$name")" = "$f" ] || { echo "  $name: $(readlink "$userdir/$name")"; return 1; }
+  done
+}
+check "every other shipped file is linked" links_ok
+check "the game directory holds nothing more" \
+  same "$(ls -A "$userdir" | sort)" "$(ls -A "$root/usr/share/games/quaderrollen" | sort)"
+
+# A link whose shipped file has gone, as after an upgrade that moved it.
+rm "$userdir/l2"
+ln -s "$scratch/gone/l2" "$userdir/l2"
+printf 1 | player '' "$launcher" --setup >/dev/null 2>&1
+check "a link that leads nowhere is replaced" same "$(readlink "$userdir/l2")" "$root/usr/share/games/quaderrollen/l2"
+
+# The player's own level 1 under another spelling: no link l1 is added
+# beside it, and it is what the game reads (it is one number short, so the
+# game stops on it and says so).
+rm "$userdir/l1"
+seq 111 | sed 's/.*/2\r/' > "$userdir/L1"
+
+echo "== the game under Xvfb, started by the launcher"
+exec 8> "$scratch/display"
+Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+display=:$(cat "$scratch/display")
+game() {  # game KEYS...: starts the game, sends the keys once the menu shows, waits for its end
+  env -u WAYLAND_DISPLAY HOME="$home" XDG_DATA_HOME='' DISPLAY="$display" SDL_AUDIODRIVER=dummy \
+    "$launcher" >"$scratch/game.out" 2>"$scratch/game.err" &
+  local pid=$!
+  local window
+  window=$(DISPLAY=$display timeout 20 xdotool search --sync --name "Brinkels Quaderrollen" | head -1)
+  sleep 6  # the loading, the title and its jingle
+  DISPLAY=$display timeout 5 xdotool windowfocus --sync "$window" >/dev/null
+  DISPLAY=$display xdotool key --delay 100 "$@" >/dev/null
+  local status=0
+  timeout 30 tail --pid="$pid" -f /dev/null || status=124
+  wait "$pid" || status=$?
+  echo "$status"
+}
+status=$(game Return)
+check "the player's own L1 is the level the game reads: exit 62" same "$status" 62
+check "no link l1 was added beside L1" test ! -e "$userdir/l1" -a ! -L "$userdir/l1"
+check "stderr names the player's file in the game directory" grep -qxF \
+  "spiel: cannot read \"l1\" in $userdir: the file ends before all its numbers are read" "$scratch/game.err"
+rm "$userdir/L1"
+status=$(game Up Return)
+check "the menu shows and works: Ende ends the game with 0" same "$status" 0
+check "the game ran in the game directory and left its title line" \
+  grep -q "Brinkels QUADERROLLEN - Neufassung" "$scratch/game.out"
+check "the next start linked l1 again" same "$(readlink "$userdir/l1")" "$root/usr/share/games/quaderrollen/l1"
+
+if [ "$failures" -ne 0 ]; then
+  echo "test-install: $failures check(s) failed"
+  exit 1
+fi
+echo "test-install: all checks passed"
