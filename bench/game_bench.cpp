@@ -28,7 +28,7 @@ bool hasGameData(const fs::path& dir) { return fs::exists(dir / "logx") && fs::e
 // pictures when there are any, else plain ones of the same sizes.
 const fs::path& startUpDir() {
     static const fs::path dir = [] {
-        const fs::path d = fs::temp_directory_path() / ("game_bench_" + std::to_string(::getpid()));
+        fs::path d = fs::temp_directory_path() / ("game_bench_" + std::to_string(::getpid()));
         fs::create_directories(d);
         const fs::path data = QR_DATA_DIR;
         for (const char* name :

@@ -47,7 +47,7 @@ void memcpyLoop(benchmark::State& state, size_t bytes) {
 // For reference: the tile's bytes copied one plane row (5 bytes) at a time
 // into screen rows, the shape of the work putImage does.
 void BM_MemcpyTileByPlaneRows(benchmark::State& state) {
-    std::vector<uint8_t> from(800, 0x5A), to(4 * 640 / 8 * 480);
+    std::vector<uint8_t> from(800, 0x5A), to(size_t{4} * 640 / 8 * 480);
     for (auto _ : state) {
         for (size_t row = 0; row < 160; ++row) {
             std::memcpy(to.data() + (row % 4) * 38400 + (45 + row / 4) * 80 + 1, from.data() + row * 5, 5);
@@ -59,9 +59,9 @@ void BM_MemcpyTileByPlaneRows(benchmark::State& state) {
 }
 
 void BM_PutImageCopyFullScreen(benchmark::State& state) { putLoop(state, 7, 320, 200, 0, 0); }
-void BM_MemcpyFullScreenBytes(benchmark::State& state) { memcpyLoop(state, 4 * 200 * 40); }
+void BM_MemcpyFullScreenBytes(benchmark::State& state) { memcpyLoop(state, size_t{4} * 200 * 40); }
 void BM_PutImageCopyTileUnaligned(benchmark::State& state) { putLoop(state, 12, 40, 40, 13, 45); }
-void BM_MemcpyTileBytes(benchmark::State& state) { memcpyLoop(state, 4 * 40 * 5); }
+void BM_MemcpyTileBytes(benchmark::State& state) { memcpyLoop(state, size_t{4} * 40 * 5); }
 
 BENCHMARK(BM_PutImageCopyFullScreen);
 BENCHMARK(BM_MemcpyFullScreenBytes);

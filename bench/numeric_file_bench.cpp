@@ -72,6 +72,11 @@ struct PictureDir {
         std::error_code ignored;
         if (generated) fs::remove_all(path, ignored);
     }
+    // One object removes the directory it made.
+    PictureDir(const PictureDir&) = delete;
+    PictureDir& operator=(const PictureDir&) = delete;
+    PictureDir(PictureDir&&) = delete;
+    PictureDir& operator=(PictureDir&&) = delete;
 };
 
 const fs::path& pictureDir() {

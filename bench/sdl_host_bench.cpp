@@ -60,7 +60,7 @@ media::Framebuffer graphicsFramebuffer(int width, int height) {
 
 media::Framebuffer textFramebuffer() {
     media::Framebuffer fb;
-    fb.cells.resize(80 * 25);
+    fb.cells.resize(size_t{80} * 25);
     for (size_t i = 0; i < fb.cells.size(); ++i) fb.cells[i] = static_cast<uint16_t>(0x0700 | ('A' + i % 26));
     return fb;
 }

@@ -12,7 +12,7 @@
 namespace game {
 
 struct GameEnd {
-    int exitCode;                    // 0 normal end, N after fatal error N, 255 after Ctrl+Break
+    int exitCode = 0;                // 0 normal end, N after fatal error N, 255 after Ctrl+Break
     media::Framebuffer finalScreen;  // the screen as the program left it
     // After a fatal error from a data file: which file, in which directory
     // (absolute), and why, as one line; empty otherwise.

@@ -21,6 +21,9 @@ public:
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
+    // One session per process, which puts the terminal back once, when it goes.
+    TerminalSession(TerminalSession&&) = delete;
+    TerminalSession& operator=(TerminalSession&&) = delete;
 
     bool breakRequested() const;
     // Readable once a break request has come in; for poll().

@@ -28,7 +28,7 @@ bool isAsciiCodeset(std::string_view codeset) {
 std::string convert(const std::string& codeset, std::string_view utf8, bool& ok) {
     ok = false;
     iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};  // NOLINT(performance-no-int-to-ptr): iconv's failure value
     std::string out(utf8.size() * 4 + 8, '\0');
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size();

@@ -216,7 +216,7 @@ TEST(GameLevels, KeysTypedDuringTheLevelEndPauseMoveInTheNextLevel) {
                                     "key Enter\nwait 300\nkey Right\nwait 300\nkey Right\nwait 3000\nkey Space\n");
     ASSERT_EQ(run.exitCode, 0);
     const auto lines = parseTrace(run.trace);
-    const int second = findOp(lines, "key 0,77", static_cast<size_t>(findOp(lines, "key 0,77") + 1));
+    const int second = findOp(lines, "key 0,77", static_cast<size_t>(findOp(lines, "key 0,77")) + 1);
     ASSERT_GE(second, 0);
     EXPECT_EQ(lines[static_cast<size_t>(second) - 1].op, "putImage weser 85 85 Copy")
         << "taken by level 2's first pass";

@@ -103,7 +103,7 @@ TEST_F(ImageBlockTest, TileCoversExactlyItsPixelsAndKeepsTheBytesNeighbours) {
 TEST_F(ImageBlockTest, ActionsMatchThePixelRuleAtEveryAlignment) {
     screen.setScreen(7);
     std::mt19937 random(12345);
-    std::vector<uint8_t> background(320 * 200);
+    std::vector<uint8_t> background(size_t{320} * 200);
     for (auto& c : background) c = static_cast<uint8_t>(random() % 16);
     const ImageBlock screenBlock = block("background", 320, 200, background);
 
@@ -157,11 +157,11 @@ TEST_F(ImageBlockTest, PaddingBitsAreNeverDrawn) {
 
 TEST_F(ImageBlockTest, XorTwiceRestoresTheScreen) {
     screen.setScreen(7);
-    std::vector<uint8_t> picture(320 * 200);
+    std::vector<uint8_t> picture(size_t{320} * 200);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>((i * 7 + i / 320) % 16);
     media::putImage(screen, 0, 0, block("menu", 320, 200, picture), PutAction::Copy);
     const auto before = fb().planes;
-    std::vector<uint8_t> cursor(40 * 40);
+    std::vector<uint8_t> cursor(size_t{40} * 40);
     for (size_t i = 0; i < cursor.size(); ++i) cursor[i] = static_cast<uint8_t>(i % 13);
     const ImageBlock item = block("item", 40, 40, cursor);
     media::putImage(screen, 150, 63, item, PutAction::Xor);
@@ -172,7 +172,7 @@ TEST_F(ImageBlockTest, XorTwiceRestoresTheScreen) {
 
 TEST_F(ImageBlockTest, FullScreenPictureFillsMode7) {
     screen.setScreen(7);
-    std::vector<uint8_t> picture(320 * 200);
+    std::vector<uint8_t> picture(size_t{320} * 200);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i % 16);
     const ImageBlock logx = block("logx", 320, 200, picture);
     ASSERT_EQ(logx.values.size(), 16002u);

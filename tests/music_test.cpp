@@ -74,6 +74,7 @@ std::vector<uint64_t> evenStarts(size_t count, uint64_t every) {
 
 std::vector<Note> notesOf(const std::vector<int>& divisors, int sound, int silent) {
     std::vector<Note> notes;
+    notes.reserve(divisors.size());
     for (int d : divisors) notes.emplace_back(d, sound, silent);
     return notes;
 }
@@ -387,6 +388,11 @@ public:
         quit_ = true;
         ticker_.join();
     }
+    // The ticking thread works on this object.
+    ThreadedTickHost(const ThreadedTickHost&) = delete;
+    ThreadedTickHost& operator=(const ThreadedTickHost&) = delete;
+    ThreadedTickHost(ThreadedTickHost&&) = delete;
+    ThreadedTickHost& operator=(ThreadedTickHost&&) = delete;
 
     bool keyWaiting() override { return false; }
     media::Keystroke takeKey() override { return {0, 0}; }

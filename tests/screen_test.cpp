@@ -367,7 +367,7 @@ TEST(Render, TextModeIsDrawnWithThe8x16FontInAttributeColours) {
     Framebuffer fb;
     fb.columns = 40;
     fb.rows = 25;
-    fb.cells.assign(40 * 25, 0x0720);
+    fb.cells.assign(size_t{40} * 25, 0x0720);
     fb.cells[41] = static_cast<uint16_t>('A' | 0x9E << 8);  // blink bit, background 1, foreground 14
     const media::RgbImage image = media::renderFramebuffer(fb);
     ASSERT_EQ(image.width, 320);
@@ -382,7 +382,7 @@ TEST(Render, TextModeIsDrawnWithThe8x16FontInAttributeColours) {
     EXPECT_EQ(image.pixels[0], rgb(0));
 
     fb.columns = 80;
-    fb.cells.assign(80 * 25, 0x0720);
+    fb.cells.assign(size_t{80} * 25, 0x0720);
     EXPECT_EQ(media::renderFramebuffer(fb).width, 640);
 }
 

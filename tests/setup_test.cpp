@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testsupport::PtyExit;
 using testsupport::PtyOptions;
 using testsupport::PtySession;
 using testsupport::readFileBytes;
@@ -233,7 +232,7 @@ TEST(SetupTool, IgnoresEveryOtherKeyAndWholeEscapeSequences) {
         "\x1b[20~",
         "\x1b[21~",
         "\x1b[10;1R",  // F9, F10, digits inside a sequence
-        "\x1b"
+        "\x1b"         // NOLINT(bugprone-suspicious-missing-comma): the digit apart from the hex escape
         "1",
         "\x1b"
         "0",
@@ -454,6 +453,11 @@ class TmuxServer {
 public:
     explicit TmuxServer(const fs::path& cwd) : cwd_(cwd), socket_("qr-setup-test-" + std::to_string(getpid())) {}
     ~TmuxServer() { run({"kill-server"}); }
+    // One object ends the server it names.
+    TmuxServer(const TmuxServer&) = delete;
+    TmuxServer& operator=(const TmuxServer&) = delete;
+    TmuxServer(TmuxServer&&) = delete;
+    TmuxServer& operator=(TmuxServer&&) = delete;
     testsupport::RunResult run(std::vector<std::string> args) const {
         args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
         return testsupport::runProgram(args, cwd_);

@@ -238,7 +238,7 @@ TEST(Soak, AMillionKeystrokesThroughWholeRuns) {
         host.setTraceOutput(&trace);
         // A run of random keys ends by Quit or after the victory picture long
         // before this; hitting it would mean the game hangs somewhere.
-        host.setTimeLimit(12 * 3600 * kSecond);
+        host.setTimeLimit(uint64_t{12} * 3600 * kSecond);
         const game::GameEnd end = game::runGame(host, runs % 4 == 3 ? loud.path() : silent.path());
         ++runs;
         virtualClocks += host.now();
@@ -281,7 +281,7 @@ TEST(Soak, AMillionKeystrokesThroughWholeRuns) {
     // through the menu, thousands of times over.
     EXPECT_LT(stackRange, 64u * 1024);
     // Generous, yet a hundred bytes kept per key would break it in a million keys.
-    EXPECT_LT(rssAtEnd, rssAfterFirstRun + 64u * 1024 * 1024);
+    EXPECT_LT(rssAtEnd, rssAfterFirstRun + uint64_t{64} * 1024 * 1024);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ double amplitudeAt(const std::vector<int16_t>& s, double hz) {
     double s1 = 0.0, s2 = 0.0, windowSum = 0.0;
     const size_t n = s.size();
     for (size_t i = 0; i < n; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (n - 1));
+        const double hann =
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
         windowSum += hann;
         const double s0 = s[i] * hann + coeff * s1 - s2;
         s2 = s1;
@@ -116,7 +117,8 @@ TEST(WavWriter, SamplesKeepStepWithTheTicks) {
     const std::vector<int16_t> s = media::renderTones(tones, 0, 20);
     ASSERT_EQ(s.size(), 1648u);
     auto silent = [&](size_t from, size_t to) {
-        return std::all_of(s.begin() + from, s.begin() + to, [](int16_t v) { return v == 0; });
+        return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to),
+                           [](int16_t v) { return v == 0; });
     };
     EXPECT_TRUE(silent(0, 83));
     EXPECT_FALSE(silent(83, 824));

@@ -160,7 +160,7 @@ std::string traceTime(uint64_t clock) {
     // Tenths of a millisecond, rounded to nearest with halves up. 128 bits keep
     // the product exact for any 64-bit clock.
     const unsigned __int128 scaled = static_cast<unsigned __int128>(clock) * 20'000 + kPitHz;
-    const uint64_t tenths = static_cast<uint64_t>(scaled / (2 * kPitHz));
+    const uint64_t tenths = static_cast<uint64_t>(scaled / (2 * static_cast<unsigned __int128>(kPitHz)));
     return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10);
 }
 

@@ -76,7 +76,7 @@ struct RowSpan {
 };
 
 RowSpan rowSpan(int x, int width) {
-    RowSpan span;
+    RowSpan span{};
     span.firstByte = static_cast<size_t>(x / 8);
     span.sourceBytes = static_cast<size_t>(width - 1) / 8 + 1;
     span.shift = x % 8;
@@ -101,7 +101,7 @@ inline void combineRow(uint8_t* dst, const uint8_t* dstEnd, const uint8_t* src, 
                        const RowSpan span) {
     dst += span.firstByte;
     auto bitsAt = [&](int k) {
-        const uint8_t* s = src + 8 * k;
+        const uint8_t* s = src + 8 * static_cast<ptrdiff_t>(k);
         const uint64_t word =
             !kGuarded || s + 8 <= srcEnd ? loadWord(s) : loadPartial(s, static_cast<size_t>(srcEnd - s));
         if (span.shift == 0) return word;
@@ -109,7 +109,7 @@ inline void combineRow(uint8_t* dst, const uint8_t* dstEnd, const uint8_t* src, 
         return (word >> span.shift) | (before << (64 - span.shift));
     };
     auto put = [&](int k, uint64_t bits, uint64_t mask) {
-        uint8_t* d = dst + 8 * k;
+        uint8_t* d = dst + 8 * static_cast<ptrdiff_t>(k);
         if (!kGuarded || d + 8 <= dstEnd) {
             storeWord(d, Rule::apply(loadWord(d), bits, mask));
         } else {

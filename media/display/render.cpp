@@ -35,8 +35,8 @@ RgbImage renderText(const Framebuffer& fb) {
             const uint32_t fg = packed(kPalette[(cell >> 8) & 0x0F]);
             const uint32_t bg = packed(kPalette[(cell >> 12) & 0x07]);
             for (int y = 0; y < kCellHeight; ++y) {
-                uint32_t* out =
-                    &image.pixels[static_cast<size_t>(row * kCellHeight + y) * image.width + column * kCellWidth];
+                uint32_t* out = &image.pixels[static_cast<size_t>(row * kCellHeight + y) * image.width +
+                                              static_cast<size_t>(column) * kCellWidth];
                 for (int x = 0; x < kCellWidth; ++x) out[x] = (glyph[y] >> (7 - x)) & 1 ? fg : bg;
             }
         }

@@ -58,7 +58,7 @@ std::string Keyboard::pollKey() {
         return {};
     }
     honourBreakRequest(host_);
-    const std::string text = keyText(host_.takeKey());
+    std::string text = keyText(host_.takeKey());
     if (host_.tracing()) host_.trace(keyTrace(text));
     return text;
 }

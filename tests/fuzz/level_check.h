@@ -51,7 +51,7 @@ inline LevelFile levelFile(Bytes& in) {
     LevelFile f{};
     const uint8_t shape = in.byte();
     f.count = shape < 230 ? 112 : (shape < 243 ? 100 + in.below(12) : 112 + in.below(10));
-    const int wide = shape % 7 == 0 ? in.below(static_cast<unsigned>(f.count)) : -1;
+    const int wide = shape % 7 == 0 ? static_cast<int>(in.below(static_cast<unsigned>(f.count))) : -1;
     static const char* const separators[] = {"\r\n", " ", ",", "  ", " ,", "\r\n  "};
     for (size_t k = 0; k < f.count; ++k) {
         long code = tileCode(in);

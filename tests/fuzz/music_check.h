@@ -228,9 +228,9 @@ inline void checkMusic(const uint8_t* data, size_t size) {
             }
             watch.play(text);
             switch (control % 4) {
-                case 0: break;                             // the next string at once
-                case 1: watch.pass(control); break;        // a little later
-                case 2: watch.pass(40u * control); break;  // maybe after the player fell idle or off
+                case 0: break;                                      // the next string at once
+                case 1: watch.pass(control); break;                 // a little later
+                case 2: watch.pass(uint64_t{40} * control); break;  // maybe after the player fell idle or off
                 default: watch.pass(5000); break;
             }
         }

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 std::vector<int16_t> solidPicture(int width, int height, uint8_t colour) {
     const int bytesPerPlaneRow = (width - 1) / 8 + 1;
     std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(4 * height * bytesPerPlaneRow));
+    bytes.reserve(size_t{4} * height * bytesPerPlaneRow);
     for (int y = 0; y < height; ++y) {
         for (int plane = 3; plane >= 0; --plane) {
             const uint8_t fill = (colour >> plane) & 1 ? 0xFF : 0x00;

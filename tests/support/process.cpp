@@ -24,6 +24,10 @@ struct Pipe {
         for (int f : fd)
             if (f >= 0) close(f);
     }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    Pipe(Pipe&&) = delete;
+    Pipe& operator=(Pipe&&) = delete;
     void closeEnd(int i) {
         if (fd[i] >= 0) close(fd[i]);
         fd[i] = -1;
@@ -36,6 +40,7 @@ struct Pipe {
     if (dup2(in.fd[0], 0) < 0 || dup2(out.fd[1], 1) < 0 || dup2(err.fd[1], 2) < 0) _exit(127);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());

@@ -39,6 +39,8 @@ public:
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;
+    PtySession(PtySession&&) = delete;
+    PtySession& operator=(PtySession&&) = delete;
 
     pid_t pid() const { return pid_; }
     // The terminal's settings as the program found them at start.

@@ -19,11 +19,11 @@ std::vector<int> numbersOf(const std::string& params) {
 }  // namespace
 
 TerminalScreen::TerminalScreen(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows * columns)) {}
+    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns) {}
 
 const ScreenCell& TerminalScreen::cell(int row, int column) const {
     if (row < 1 || row > rows_ || column < 1 || column > columns_) throw std::out_of_range("cell");
-    return cells_[static_cast<size_t>((row - 1) * columns_ + (column - 1))];
+    return cells_[static_cast<size_t>(row - 1) * columns_ + static_cast<size_t>(column - 1)];
 }
 
 ScreenCell& TerminalScreen::at(int row, int column) {
@@ -112,7 +112,7 @@ void TerminalScreen::lineFeed() {
         return;
     }
     cells_.erase(cells_.begin(), cells_.begin() + columns_);
-    cells_.resize(static_cast<size_t>(rows_ * columns_), ScreenCell{" ", fg_, bg_});
+    cells_.resize(static_cast<size_t>(rows_) * columns_, ScreenCell{" ", fg_, bg_});
 }
 
 // Erased cells take the current colours, as xterm, tmux and the Linux

@@ -26,6 +26,8 @@ public:
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
+    XvfbServer(XvfbServer&&) = delete;
+    XvfbServer& operator=(XvfbServer&&) = delete;
 
     // ":N", or empty if the server did not start (see problem()).
     const std::string& display() const { return display_; }
@@ -64,6 +66,8 @@ public:
     ~BackgroundProgram();
     BackgroundProgram(const BackgroundProgram&) = delete;
     BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+    BackgroundProgram(BackgroundProgram&&) = delete;
+    BackgroundProgram& operator=(BackgroundProgram&&) = delete;
 
     pid_t pid() const { return pid_; }
     void signal(int number) const;

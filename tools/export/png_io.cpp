@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace media {
@@ -19,6 +20,22 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
+
+// Runs its action once, when the scope is left by whatever way; libpng's
+// structures are freed by one call that takes both of them.
+template <typename Action>
+class OnExit {
+public:
+    explicit OnExit(Action action) : action_(std::move(action)) {}
+    ~OnExit() { action_(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+    OnExit(OnExit&&) = delete;
+    OnExit& operator=(OnExit&&) = delete;
+
+private:
+    Action action_;
+};
 
 File openFile(const std::filesystem::path& path, const char* mode) {
     File file(std::fopen(path.c_str(), mode));
@@ -97,11 +114,7 @@ void writePng(const std::filesystem::path& path, const RgbImage& image) {
     ErrorText error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    struct Guard {
-        png_structp& png;
-        png_infop& info;
-        ~Guard() { png_destroy_write_struct(&png, &info); }
-    } guard{png, info};
+    const OnExit freeStructs([&] { png_destroy_write_struct(&png, &info); });
     if (!info) throw std::runtime_error(name + ": out of memory");
 
     auto fail = [&] { return std::runtime_error(name + ": " + error.text); };
@@ -109,7 +122,7 @@ void writePng(const std::filesystem::path& path, const RgbImage& image) {
     std::vector<png_byte> row(static_cast<size_t>(image.width) * 3);
     for (int y = 0; y < image.height; ++y) {
         const uint32_t* in = &image.pixels[static_cast<size_t>(y) * image.width];
-        for (int x = 0; x < image.width; ++x) {
+        for (size_t x = 0; x < static_cast<size_t>(image.width); ++x) {
             row[3 * x] = static_cast<png_byte>(in[x] >> 16);
             row[3 * x + 1] = static_cast<png_byte>(in[x] >> 8);
             row[3 * x + 2] = static_cast<png_byte>(in[x]);
@@ -130,11 +143,7 @@ RgbImage readPng(const std::filesystem::path& path) {
     ErrorText error;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    struct Guard {
-        png_structp& png;
-        png_infop& info;
-        ~Guard() { png_destroy_read_struct(&png, &info, nullptr); }
-    } guard{png, info};
+    const OnExit freeStructs([&] { png_destroy_read_struct(&png, &info, nullptr); });
     if (!info) throw std::runtime_error(name + ": out of memory");
 
     auto fail = [&] { return std::runtime_error(name + ": " + error.text); };

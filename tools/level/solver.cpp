@@ -112,7 +112,7 @@ struct Layout {
 
 private:
     std::array<int, kCells> pushDistances(int target) const {
-        std::array<int, kCells> dist;
+        std::array<int, kCells> dist{};
         dist.fill(kFar);
         dist[target] = 0;
         std::vector<int> queue{target};
@@ -154,13 +154,13 @@ private:
 // The player's walk from where it stands, through cells it may enter, to every
 // cell it can reach without pushing.
 struct Walk {
-    std::array<int16_t, kCells> dist;
-    std::array<int8_t, kCells> arrivedBy;  // Direction index of the last step
+    std::array<int16_t, kCells> dist{};
+    std::array<int8_t, kCells> arrivedBy{};  // Direction index of the last step
 
     Walk(const Layout& layout, const State& s) {
         dist.fill(-1);
         dist[s.player] = 0;
-        std::array<int, kCells> queue;
+        std::array<int, kCells> queue{};
         int head = 0, tail = 0;
         queue[tail++] = s.player;
         while (head < tail) {
@@ -188,10 +188,10 @@ struct Walk {
 };
 
 struct Push {
-    int standAt;  // where the player stands before the push
-    int dirIndex;
+    int standAt = 0;  // where the player stands before the push
+    int dirIndex = 0;
     State after;
-    bool completes;  // the last box was fixed
+    bool completes = false;  // the last box was fixed
 };
 
 // Every push the player can make from state s, with the walk to it: the
