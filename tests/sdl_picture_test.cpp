@@ -65,7 +65,7 @@ TEST(FrameConverter, ReportsTheChangedSpanAndKeepsThePictureEqualToAFullRender) 
 TEST(FrameConverter, TextScreensChangeByCell) {
     media::FrameConverter converter;
     media::Framebuffer fb;
-    fb.cells.assign(80 * 25, 0x0720);
+    fb.cells.assign(size_t{80} * 25, 0x0720);
     EXPECT_EQ(text(converter.update(fb)), "0,0 640x400");
     fb.cells[2 * 80 + 3] = 0x0741;  // an 'A' in row 2, column 3
     const PixelRect r = converter.update(fb);

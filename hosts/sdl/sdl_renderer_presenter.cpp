@@ -23,6 +23,9 @@ public:
     }
     RendererPresenter(const RendererPresenter&) = delete;
     RendererPresenter& operator=(const RendererPresenter&) = delete;
+    // It owns the renderer and its textures; the window's owner keeps it in one place.
+    RendererPresenter(RendererPresenter&&) = delete;
+    RendererPresenter& operator=(RendererPresenter&&) = delete;
 
     void show(const RgbImage& picture, const PixelRect& changed) override {
         if (picture.width <= 0 || changed.empty()) return;

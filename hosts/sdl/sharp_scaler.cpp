@@ -73,12 +73,12 @@ PixelRect SharpScaler::affected(const PixelRect& source) const {
 
 void SharpScaler::scale(const RgbImage& source, const PixelRect& area, uint32_t* out, int pitch) const {
     for (int y = 0; y < area.height; ++y) {
-        const Tap& row = rows_[static_cast<size_t>(area.y + y)];
+        const Tap& row = rows_[static_cast<size_t>(area.y) + static_cast<size_t>(y)];
         const uint32_t* upper = source.pixels.data() + static_cast<size_t>(row.first) * source.width;
         const uint32_t* lower = source.pixels.data() + static_cast<size_t>(row.second) * source.width;
         uint32_t* line = out + static_cast<ptrdiff_t>(y) * pitch;
         for (int x = 0; x < area.width; ++x) {
-            const Tap& column = columns_[static_cast<size_t>(area.x + x)];
+            const Tap& column = columns_[static_cast<size_t>(area.x) + static_cast<size_t>(x)];
             const uint32_t top = blend(upper[column.first], upper[column.second], column.weight);
             if (row.weight == 0) {
                 line[x] = top;

@@ -24,8 +24,8 @@ constexpr Code brk{Code::Break, 0};
 constexpr Code chr(uint8_t c) { return {Code::Fixed, c}; }
 
 struct Row {
-    uint16_t key;
-    uint8_t scan;  // the scan code the keyboard service reports for the key
+    uint16_t key = 0;
+    uint8_t scan = 0;  // the scan code the keyboard service reports for the key
     Code normal, shift, ctrl, alt;
     // Keys without a character code report a scan code of their own under
     // some shift states (F-keys with Shift, Ctrl+arrows, Alt+digits).
