@@ -30,7 +30,7 @@ void drawBoard(Game& g) {
     GameState& s = g.state;
     for (int k = 0; k < kLevelCells; ++k) {
         const Cell cell = levelCell(k);
-        const int16_t v = s.levelValues[static_cast<size_t>(k + 1)];
+        const int16_t v = s.levelValues[static_cast<size_t>(k) + 1];
         if (const media::ImageBlock* tile = tileFor(s.pictures, v)) {
             media::putImage(g.screen, cellX(static_cast<float>(cell.column)), cellY(static_cast<float>(cell.row)),
                             *tile, media::PutAction::Copy);

@@ -21,11 +21,11 @@ using game::Step;
 
 TEST(MoveRule, OneMoveOntoEachKindOfCell) {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         Step step;
-        int16_t ahead, beyond;
-        MoveOutcome outcome;
-        int16_t aheadAfter, beyondAfter;
+        int16_t ahead = 0, beyond = 0;
+        MoveOutcome outcome{};
+        int16_t aheadAfter = 0, beyondAfter = 0;
     };
     const Case cases[] = {
         {"floor", {1, 0}, 0, 0, MoveOutcome::Step, 0, 0},
@@ -61,7 +61,7 @@ TEST(MoveRule, OneMoveOntoEachKindOfCell) {
 
 TEST(MoveRule, TestsPastTheEdgeRaiseError9AndChangeNothing) {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         Cell from;
         Step step;
         Cell box;  // a box on the board, or (-1, -1) for none
