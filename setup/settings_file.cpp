@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,10 @@ namespace setup {
 namespace {
 
 constexpr char kFileName[] = "levnum";
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+// Names taken by other runs (or left by a crash) are skipped; this many
+// tries means something else is wrong.
+constexpr int kTempNameTries = 100;
 
 bool sameNameIgnoringCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -59,21 +64,92 @@ int writeAll(int fd, const char* bytes, size_t count) {
     return 0;
 }
 
+// Writes, flushes to the disk and closes; 0 or the errno of the first
+// step that failed. Some file systems report a failed write only at the
+// flush or the close.
+int writeSyncClose(int fd, const char* bytes, size_t count) {
+    int err = writeAll(fd, bytes, count);
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    return err;
+}
+
+struct TempFile {
+    int fd = -1;
+    int err = 0;
+    std::string name;
+};
+
+// A new file beside the settings file, created exclusively so that no
+// existing file or link is ever opened; the mode is 0644 less the umask.
+TempFile createTempFile() {
+    TempFile temp;
+    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+        temp.name = std::string(".") + kFileName + "." + std::to_string(getpid()) + "." + std::to_string(attempt);
+        temp.fd = open(temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        if (temp.fd >= 0) return temp;
+        temp.err = errno;
+        if (temp.err != EEXIST) break;
+    }
+    return temp;
+}
+
+// So that the rename itself survives a power cut.
+void syncCurrentDirectory() {
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// For a directory this user may not write to: the existing regular file is
+// emptied and rewritten. A link is never followed and nothing else (a pipe,
+// a device) is written to.
+int rewriteInPlace(const std::string& name, const char* bytes, size_t count) {
+    const int fd = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return EACCES;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        close(fd);
+        return err;
+    }
+    return writeSyncClose(fd, bytes, count);
+}
+
+int replaceSettings(const std::string& name, const char* bytes, size_t count) {
+    struct stat old {};
+    const bool exists = lstat(name.c_str(), &old) == 0;
+    // The file's attribute "read-only" is its lack of write permission; it
+    // holds for root as well, who could write the file anyway.
+    if (exists && S_ISREG(old.st_mode) && (old.st_mode & kAnyWrite) == 0) return EACCES;
+
+    TempFile temp = createTempFile();
+    if (temp.fd < 0) {
+        const bool directoryLocked = temp.err == EACCES || temp.err == EPERM;
+        if (directoryLocked && exists && S_ISREG(old.st_mode)) return rewriteInPlace(name, bytes, count);
+        return temp.err;
+    }
+    int err = writeSyncClose(temp.fd, bytes, count);
+    if (err == 0 && rename(temp.name.c_str(), name.c_str()) != 0) err = errno;
+    if (err != 0) {
+        unlink(temp.name.c_str());
+        return err;
+    }
+    syncCurrentDirectory();
+    return 0;
+}
+
 }  // namespace
 
 int writeSettings(char choice) {
-    const std::string name = settingsFileName();
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return errorNumberFor(errno);
-
     const char contents[] = {'2', '2', '\r', '\n', choice, '\r', '\n'};
-    if (const int err = writeAll(fd, contents, sizeof contents)) {
-        close(fd);
-        return errorNumberFor(err);
-    }
-    // Some file systems report a failed write only here.
-    if (close(fd) != 0 && errno != EINTR) return errorNumberFor(errno);
-    return 0;
+    const int err = replaceSettings(settingsFileName(), contents, sizeof contents);
+    return err == 0 ? 0 : errorNumberFor(err);
 }
 
 }  // namespace setup

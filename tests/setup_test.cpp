@@ -308,10 +308,14 @@ struct FailureCase {
     std::vector<std::string> prefix;  // run the tool through this
     int code;
     const char* levnumAfter;  // nullptr: no regular file "levnum" at the end
+    // Where the test finds "levnum" afterwards (a copy when it lived in a
+    // mount only the tool saw).
+    const char* resultFile = "levnum";
 };
 
 // The tool stops at the failed step with one message line naming the
 // number, keeps the screen, and shows neither confirmation nor notice.
+// The old "levnum" stays exactly as it was, and no temporary file is left.
 void expectFailure(const FailureCase& c) {
     SCOPED_TRACE(c.name);
     SetupDir dir;
@@ -335,12 +339,15 @@ void expectFailure(const FailureCase& c) {
     expectTerminalRestored(session);
 
     fs::permissions(dir.path(), fs::perms(0755));
-    const auto levnum = fs::symlink_status(dir / "levnum");
+    const auto levnum = fs::symlink_status(dir / c.resultFile);
     if (c.levnumAfter == nullptr) {
         EXPECT_FALSE(fs::is_regular_file(levnum));
     } else {
-        EXPECT_EQ(readFileBytes(dir / "levnum"), c.levnumAfter);
+        EXPECT_TRUE(fs::is_regular_file(levnum));
+        EXPECT_EQ(readFileBytes(dir / c.resultFile), c.levnumAfter);
     }
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".levnum"), std::string::npos) << entry.path();
 }
 
 TEST(SetupTool, AccessDeniedStopsWithErrorFive) {
@@ -353,19 +360,125 @@ TEST(SetupTool, AccessDeniedStopsWithErrorFive) {
              fs::permissions(d.write("levnum", kOldContent), fs::perms(0444));
          },
          *prefix, 5, kOldContent},
+        // Read-only is the file's attribute, which binds root as well.
+        {"read-only file, whoever runs the tests",
+         [](const TempDir& d) { fs::permissions(d.write("levnum", kOldContent), fs::perms(0444)); },
+         {}, 5, kOldContent},
+        {"read-only upper-case file, whoever runs the tests",
+         [](const TempDir& d) { fs::permissions(d.write("LEVNUM", kOldContent), fs::perms(0400)); },
+         {}, 5, kOldContent, "LEVNUM"},
         {"directory not writable", [](const TempDir& d) { fs::permissions(d.path(), fs::perms(0555)); }, *prefix, 5,
          nullptr},
+        // The file may be rewritten in place, but a link is not followed.
+        {"directory not writable, levnum a link to a writable file",
+         [](const TempDir& d) {
+             fs::permissions(d.write("target", kOldContent), fs::perms(0666));
+             fs::create_symlink("target", d / "levnum");
+             fs::permissions(d.path(), fs::perms(0555));
+         },
+         *prefix, 5, kOldContent, "target"},
     };
     for (const auto& c : cases) expectFailure(c);
 }
 
+// A command prefix that runs the tool in a directory "full" holding a
+// 16 KiB memory file system filled to the last byte, with "levnum" in it;
+// the content of "levnum" afterwards is copied to "after" outside it.
+std::optional<std::vector<std::string>> fullDiskPrefix() {
+    const char* unshare = geteuid() == 0 ? "-m" : "-rm";
+    if (testsupport::runProgram({"unshare", unshare, "true"}, ".").exitCode != 0) return std::nullopt;
+    return std::vector<std::string>{
+        "unshare", unshare, "sh", "-c",
+        "mount -t tmpfs -o size=16k tmpfs full && cd full && cp ../levnum . && (cat /dev/zero > fill) 2>/dev/null;"
+        " \"$0\"; rc=$?; cat levnum > ../after; exit $rc"};
+}
+
 TEST(SetupTool, OtherFailedFileStepsStopWithTheirErrorNumber) {
-    const FailureCase cases[] = {
+    std::vector<FailureCase> cases = {
         {"name taken by a directory", [](const TempDir& d) { fs::create_directory(d / "levnum"); }, {}, 5, nullptr},
-        {"disk full", [](const TempDir& d) { fs::create_symlink("/dev/full", d / "levnum"); }, {}, 101, nullptr},
-        {"file size limit", [](const TempDir&) {}, {"sh", "-c", "ulimit -f 0 && exec \"$0\""}, 101, ""},
+        {"file size limit", [](const TempDir& d) { d.write("levnum", kOldContent); },
+         {"sh", "-c", "ulimit -f 0 && exec \"$0\""}, 101, kOldContent},
     };
+    if (const auto prefix = fullDiskPrefix()) {
+        cases.push_back({"disk full",
+                         [](const TempDir& d) {
+                             d.write("levnum", kOldContent);
+                             fs::create_directory(d / "full");
+                         },
+                         *prefix, 101, kOldContent, "after"});
+    } else {
+        ADD_FAILURE() << "unshare cannot make a mount namespace here: the full-disk case did not run";
+    }
     for (const auto& c : cases) expectFailure(c);
+}
+
+// A link named "levnum" is replaced by a regular file; what it points to
+// is never written or created.
+TEST(SetupTool, ReplacesALinkAndLeavesItsTarget) {
+    struct Case {
+        const char* name;
+        const char* linkTarget;
+        std::optional<std::string> targetBefore;  // nothing: the link dangles
+    };
+    const Case cases[] = {
+        {"link to a file", "target", "precious\r\n"},
+        {"dangling link", "target", std::nullopt},
+        {"link to a device that takes nothing", "/dev/full", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupDir dir;
+        if (c.targetBefore) dir.write(c.linkTarget, *c.targetBefore);
+        fs::create_symlink(c.linkTarget, dir / "levnum");
+        PtySession session(setupIn(dir.path()));
+        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+        session.type("0");
+        const auto ended = session.waitExit();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->code, 0) << session.output();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "levnum")));
+        EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('0'));
+        const fs::path target = dir.path() / c.linkTarget;
+        if (c.targetBefore) {
+            EXPECT_EQ(readFileBytes(target), *c.targetBefore);
+        } else if (fs::path(c.linkTarget).is_relative()) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "a dangling link's target is not created";
+        }
+    }
+}
+
+TEST(SetupTool, NewFileHasTheModeOfTheUmask) {
+    struct Case {
+        const char* umask;
+        fs::perms mode;
+    };
+    for (const Case& c : {Case{"022", fs::perms(0644)}, Case{"077", fs::perms(0600)}}) {
+        SCOPED_TRACE(c.umask);
+        SetupDir dir;
+        fs::permissions(dir.write("levnum", kOldContent), fs::perms(0666));
+        const auto run = testsupport::runProgram(
+            {"sh", "-c", std::string("umask ") + c.umask + " && exec \"$0\"", kSetup}, dir.path(), "1");
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(fs::status(dir / "levnum").permissions(), c.mode);
+        EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('1'));
+    }
+}
+
+// Where no new file can be made beside it, the writable file is rewritten.
+TEST(SetupTool, RewritesInPlaceWhenTheDirectoryIsNotWritable) {
+    const auto prefix = unprivilegedPrefix();
+    if (!prefix) GTEST_SKIP() << "neither setpriv nor runuser is installed: cannot run as an unprivileged user";
+    SetupDir dir;
+    fs::permissions(dir.write("levnum", kOldContent), fs::perms(0666));
+    fs::permissions(dir.path(), fs::perms(0555));
+    PtySession session(setupIn(dir.path(), *prefix));
+    ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+    session.type("1");
+    const auto ended = session.waitExit();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->code, 0) << session.output();
+    fs::permissions(dir.path(), fs::perms(0755));
+    EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('1'));
 }
 
 TEST(SetupTool, ReadsTheChoiceFromInputThatIsNoTerminal) {
