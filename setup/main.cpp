@@ -11,6 +11,9 @@ constexpr int kBreakExit = 255;
 }
 
 int main() {
+    // Before anything opens a descriptor: the break pipe must not become
+    // standard input or output.
+    setup::openClosedStandardDescriptors();
     std::setlocale(LC_CTYPE, "");
     setup::TerminalSession terminal;
     setup::Screen screen(terminal);

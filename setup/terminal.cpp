@@ -1,7 +1,6 @@
 #include "setup/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 namespace setup {
 namespace {
@@ -94,6 +94,15 @@ void enterKeyMode() {
 
 }  // namespace
 
+void openClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is this one, as those below it are open.
+        const int opened = open("/dev/null", O_RDWR | O_NOCTTY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
+}
+
 TerminalSession::TerminalSession() {
     if (pipe2(g_breakPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_breakPipe[0] = g_breakPipe[1] = -1;
     // A file size limit must show as a failed write, not end the tool.
@@ -119,14 +128,8 @@ void TerminalSession::dropWaitingKeys() {
 }
 
 void TerminalSession::pause(std::chrono::milliseconds duration) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + duration;
-    while (!breakRequested()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return;
-        pollfd wake{breakFd(), POLLIN, 0};
-        poll(&wake, breakFd() >= 0 ? 1 : 0, static_cast<int>(left.count()));
-    }
+    // sleep_for sleeps again for the rest of the time after a signal.
+    std::this_thread::sleep_for(duration);
 }
 
 void TerminalSession::writeOut(std::string_view bytes) { writeAllRaw(STDOUT_FILENO, bytes.data(), bytes.size()); }

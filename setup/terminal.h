@@ -11,6 +11,10 @@ namespace setup {
 // Thrown where a pending break request is acted on.
 struct BreakRequest {};
 
+// Opens /dev/null on whichever of standard input, output and error is
+// closed, so that no descriptor the tool opens later takes their place.
+void openClosedStandardDescriptors();
+
 class TerminalSession {
 public:
     // Switches a terminal on standard input to single-key mode without echo
@@ -32,8 +36,9 @@ public:
     void checkBreak() const;
     // Drops the keys typed but not yet read.
     void dropWaitingKeys();
-    // Waits the given time; returns early when a break request comes in.
-    void pause(std::chrono::milliseconds duration);
+    // Waits the whole given time: a break request that comes in meanwhile
+    // is acted on at the next output or key read.
+    static void pause(std::chrono::milliseconds duration);
 
     // Writes to standard output as it is, whole, retrying after signals.
     static void writeOut(std::string_view bytes);

@@ -258,21 +258,30 @@ TEST(SetupTool, IgnoresEveryOtherKeyAndWholeEscapeSequences) {
     EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('0'));
 }
 
+bool savedShown(const std::string& output) { return screenOf(output).rowText(14) == kSaved; }
+
+// The break request is acted on at the next key read or output: the waits
+// after the confirmation and after the notice run out first.
 TEST(SetupTool, CtrlCEndsWithCodeOfBreakWithoutClearing) {
     struct Case {
         const char* name;
-        const char* keysBefore;  // typed and waited for before Ctrl+C
-        const char* withBreak;   // typed together with Ctrl+C
+        const char* keysBefore;                               // typed before Ctrl+C
+        std::function<bool(const std::string&)> shownBefore;  // waited for before Ctrl+C
+        const char* withBreak;                                // typed together with Ctrl+C
         int markRow;
         std::string levnumAfter;
+        std::chrono::milliseconds waitLeft;  // at least this long from what was shown to the end
     };
     const Case cases[] = {
-        {"at the prompt", "", "\x03", 14, kOldContent},
-        {"at the prompt, keys after it dropped", "",
+        {"at the prompt", "", promptShown, "\x03", 14, kOldContent, 0ms},
+        {"at the prompt, keys after it dropped", "", promptShown,
          "\x03"
          "1",
-         14, kOldContent},
-        {"while the notice shows", "1", "\x03", 19, settingsFor('1')},
+         14, kOldContent, 0ms},
+        // The screen is read a little after the wait began; the bounds
+        // leave room for that.
+        {"while the confirmation shows", "1", savedShown, "\x03", 15, settingsFor('1'), 250ms},
+        {"while the notice shows", "1", noticeShown, "\x03", 19, settingsFor('1'), 900ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,13 +289,13 @@ TEST(SetupTool, CtrlCEndsWithCodeOfBreakWithoutClearing) {
         dir.write("levnum", kOldContent);
         PtySession session(setupIn(dir.path()));
         ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
-        if (*c.keysBefore != '\0') {
-            session.type(c.keysBefore);
-            ASSERT_TRUE(session.readUntil(noticeShown)) << session.output();
-        }
+        session.type(c.keysBefore);
+        ASSERT_TRUE(session.readUntil(c.shownBefore)) << session.output();
+        const auto shownAt = Clock::now();
         session.type(c.withBreak);
         const auto ended = session.waitExit();
         ASSERT_TRUE(ended);
+        EXPECT_GE(Clock::now() - shownAt, c.waitLeft) << "the wait is not cut short";
         EXPECT_TRUE(ended->exited);
         EXPECT_EQ(ended->code, 255);
 
@@ -297,6 +306,7 @@ TEST(SetupTool, CtrlCEndsWithCodeOfBreakWithoutClearing) {
         EXPECT_EQ(screen.cell(c.markRow, 1).bg, testsupport::kAnsiBlue);
         EXPECT_EQ(screen.cursorRow(), c.markRow + 1);
         EXPECT_EQ(screen.rowText(2), kTitle) << "the screen is not cleared";
+        if (c.markRow < 18) EXPECT_EQ(screen.rowText(18), "") << "no notice after the break";
         EXPECT_EQ(readFileBytes(dir / "levnum"), c.levnumAfter);
         expectTerminalRestored(session);
     }
@@ -363,10 +373,15 @@ TEST(SetupTool, AccessDeniedStopsWithErrorFive) {
         // Read-only is the file's attribute, which binds root as well.
         {"read-only file, whoever runs the tests",
          [](const TempDir& d) { fs::permissions(d.write("levnum", kOldContent), fs::perms(0444)); },
-         {}, 5, kOldContent},
+         {},
+         5,
+         kOldContent},
         {"read-only upper-case file, whoever runs the tests",
          [](const TempDir& d) { fs::permissions(d.write("LEVNUM", kOldContent), fs::perms(0400)); },
-         {}, 5, kOldContent, "LEVNUM"},
+         {},
+         5,
+         kOldContent,
+         "LEVNUM"},
         {"directory not writable", [](const TempDir& d) { fs::permissions(d.path(), fs::perms(0555)); }, *prefix, 5,
          nullptr},
         // The file may be rewritten in place, but a link is not followed.
@@ -396,8 +411,11 @@ std::optional<std::vector<std::string>> fullDiskPrefix() {
 TEST(SetupTool, OtherFailedFileStepsStopWithTheirErrorNumber) {
     std::vector<FailureCase> cases = {
         {"name taken by a directory", [](const TempDir& d) { fs::create_directory(d / "levnum"); }, {}, 5, nullptr},
-        {"file size limit", [](const TempDir& d) { d.write("levnum", kOldContent); },
-         {"sh", "-c", "ulimit -f 0 && exec \"$0\""}, 101, kOldContent},
+        {"file size limit",
+         [](const TempDir& d) { d.write("levnum", kOldContent); },
+         {"sh", "-c", "ulimit -f 0 && exec \"$0\""},
+         101,
+         kOldContent},
     };
     if (const auto prefix = fullDiskPrefix()) {
         cases.push_back({"disk full",
@@ -516,6 +534,38 @@ TEST(SetupTool, ReadsTheChoiceFromInputThatIsNoTerminal) {
             EXPECT_EQ(screen.rowText(2), kTitle);
         } else {
             EXPECT_EQ(screen.rowText(1), "") << "ends on the cleared screen";
+        }
+    }
+}
+
+// With a standard descriptor closed the input counts as ended at once;
+// nothing the tool opens itself stands in for the closed descriptor.
+TEST(SetupTool, ClosedStandardDescriptorsEndTheInput) {
+    struct Case {
+        const char* name;
+        const char* redirections;
+        bool screenShown;
+    };
+    const Case cases[] = {
+        {"input closed", "<&-", true},
+        {"input and output closed", "<&- >&-", false},
+        {"every standard descriptor closed", "<&- >&- 2>&-", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupDir dir;
+        dir.write("levnum", kOldContent);
+        PtySession session(setupIn(dir.path(), {"sh", "-c", std::string("exec \"$0\" ") + c.redirections}));
+        const auto ended = session.waitExit(5s);
+        ASSERT_TRUE(ended) << "still running";
+        EXPECT_TRUE(ended->exited);
+        EXPECT_EQ(ended->code, 1);
+        EXPECT_EQ(readFileBytes(dir / "levnum"), kOldContent);
+        const TerminalScreen screen = screenOf(session.output());
+        if (c.screenShown) {
+            EXPECT_NE(screen.rowText(14).find("Eingabe zu Ende"), std::string::npos) << screen.rowText(14);
+        } else {
+            EXPECT_EQ(session.output(), "") << "nothing reaches a terminal the output was taken from";
         }
     }
 }
