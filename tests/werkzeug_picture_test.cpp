@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -127,6 +128,63 @@ TEST(WerkzeugPicture, MakeRefusesColoursOutsideThePaletteAndBlocksOverCount) {
     dir.write("text.png", "not a picture");
     EXPECT_NE(werkzeug(dir, {"picture", "make", "text.png", "x"}).exitCode, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+// A PNG of one black pixel whose header then claims width x height.
+std::string pngClaiming(const TempDir& dir, uint32_t width, uint32_t height) {
+    media::writePng(dir / "one.png", media::RgbImage{1, 1, {0}});
+    std::string bytes = readFileBytes(dir / "one.png");
+    // Signature (8), IHDR length and type (8), then width and height.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        bytes[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    const auto* ihdr = reinterpret_cast<const Bytef*>(bytes.data() + 12);
+    const uLong crc = crc32(crc32(0, nullptr, 0), ihdr, 17);
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return bytes;
+}
+
+// The size in the header is checked before any pixel memory is taken: no
+// picture is larger than the 640 x 480 screen.
+TEST(WerkzeugPicture, MakeRefusesAPngLargerThanTheScreenBeforeDecoding) {
+    struct Case {
+        uint32_t width, height;
+        bool accepted;
+    };
+    const Case cases[] = {{100000, 100000, false}, {641, 1, false}, {1, 481, false}, {640, 480, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        TempDir dir;
+        dir.write("big.png", pngClaiming(dir, c.width, c.height));
+        const auto made = werkzeug(dir, {"picture", "make", "big.png", "big"});
+        EXPECT_FALSE(std::filesystem::exists(dir / "big"));
+        EXPECT_EQ(made.exitCode, 1);
+        const std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+        if (c.accepted) {
+            // The header passes; the one-pixel data then runs short.
+            EXPECT_EQ(made.err.find("larger than"), std::string::npos) << made.err;
+        } else {
+            EXPECT_NE(made.err.find(size + " pixels is larger than 640 x 480"), std::string::npos) << made.err;
+        }
+    }
+}
+
+// picture show takes only the integers its block needs, as the game does,
+// so a file without end is no hang.
+TEST(WerkzeugPicture, ShowReadsNoFurtherThanTheBlock) {
+    TempDir dir;
+    // The time guard only turns a hang into a failure.
+    const auto zero = runProgram({"timeout", "-s", "KILL", "60", QR_WERKZEUG, "picture", "show", "/dev/zero", "z.png"},
+                                 dir.path());
+    EXPECT_EQ(zero.exitCode, 5) << "a block 0 wide";
+    EXPECT_EQ(zero.out, "error 5\n");
+
+    // The 9 x 2 block, then a number too large for the block's integers.
+    dir.write("small", lines({9, 2, 224, 224, 0, 0, -32768, 0, 0, -32768, 40000}));
+    const auto shown = werkzeug(dir, {"picture", "show", "small", "out.png"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+    EXPECT_EQ(media::readPng(dir / "out.png").pixels, smallImage().pixels);
 }
 
 // Picture sources from paint programs come as palette, grey or RGBA files;

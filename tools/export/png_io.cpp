@@ -133,7 +133,7 @@ void writePng(const std::filesystem::path& path, const RgbImage& image) {
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) throw std::runtime_error(name + ": write failed");
 }
 
-RgbImage readPng(const std::filesystem::path& path) {
+RgbImage readPng(const std::filesystem::path& path, PngSizeLimit limit) {
     const std::string name = path.string();
     File file = openFile(path, "rb");
     png_byte signature[8];
@@ -148,9 +148,16 @@ RgbImage readPng(const std::filesystem::path& path) {
 
     auto fail = [&] { return std::runtime_error(name + ": " + error.text); };
     if (!startReading(png, info, file.get())) throw fail();
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width > static_cast<png_uint_32>(limit.width) || height > static_cast<png_uint_32>(limit.height)) {
+        throw std::runtime_error(name + ": " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " pixels is larger than " + std::to_string(limit.width) + " x " +
+                                 std::to_string(limit.height));
+    }
     RgbImage image;
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
     const size_t rowBytes = static_cast<size_t>(image.width) * 3;
     if (png_get_rowbytes(png, info) != rowBytes) throw std::runtime_error(name + ": unexpected pixel format");
     std::vector<png_byte> data(rowBytes * image.height);

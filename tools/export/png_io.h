@@ -7,8 +7,17 @@
 
 namespace media {
 
+// The largest image readPng decodes; a header that claims more is refused
+// before any pixel memory is taken.
+struct PngSizeLimit {
+    int width;
+    int height;
+};
+// Far above every screenshot, yet small enough that decoding fits in memory.
+inline constexpr PngSizeLimit kLargePng{4096, 4096};
+
 // Throws std::runtime_error with a readable message on failure.
 void writePng(const std::filesystem::path& path, const RgbImage& image);
-RgbImage readPng(const std::filesystem::path& path);
+RgbImage readPng(const std::filesystem::path& path, PngSizeLimit limit = kLargePng);
 
 }  // namespace media

@@ -23,22 +23,30 @@
 namespace {
 
 // NAME may carry a directory; the file itself is opened the way the game
-// opens it, by its bare name in that directory.
-std::vector<int16_t> readPictureFile(const std::string& given) {
+// opens it, by its bare name in that directory. Only the block is read, as
+// the game reads it: the width, the height and the integers they call for,
+// so whatever follows (or a file without end) is never looked at.
+std::vector<int16_t> readPictureBlock(const std::string& given) {
     const std::filesystem::path path(given);
     const auto parent = path.parent_path();
     media::NumericFiles files(parent.empty() ? std::filesystem::path(".") : parent);
     constexpr media::FileNumber kFile = 1;
     files.openInput(path.filename().string(), kFile);
     std::vector<int16_t> values;
-    try {
-        for (;;) values.push_back(media::toInteger16(files.inputNumber(kFile)));
-    } catch (const media::ServiceError& e) {
-        if (e.number != media::kInputPastEnd) throw;
-    }
+    auto next = [&] { values.push_back(media::toInteger16(files.inputNumber(kFile))); };
+    next();
+    next();
+    // A block of no size cannot be put.
+    if (values[0] < 1 || values[1] < 1) throw media::ServiceError(media::kIllegalFunctionCall);
+    const size_t size = media::imageBlockSize(values[0], values[1]);
+    values.reserve(size);
+    while (values.size() < size) next();
     files.closeFile(kFile);
     return values;
 }
+
+// No picture is larger than the screen it is drawn on.
+constexpr media::PngSizeLimit kLargestPicture{640, 480};
 
 uint32_t paletteRgb(int index) {
     const media::Rgb& c = media::kPalette[static_cast<size_t>(index)];
@@ -55,14 +63,9 @@ std::optional<uint8_t> paletteIndex(uint32_t rgb) {
 int runShow(const std::string& name, const std::string& out) {
     std::vector<int16_t> values;
     try {
-        values = readPictureFile(name);
         // A file that ends before its block does is short of input, as the
-        // game would find when reading it; a block of no size cannot be put.
-        if (values.size() < 2) throw media::ServiceError(media::kInputPastEnd);
-        if (values[0] < 1 || values[1] < 1) throw media::ServiceError(media::kIllegalFunctionCall);
-        if (values.size() < media::imageBlockSize(values[0], values[1])) {
-            throw media::ServiceError(media::kInputPastEnd);
-        }
+        // game would find when reading it.
+        values = readPictureBlock(name);
     } catch (const media::ServiceError& e) {
         std::cout << "error " << e.number << "\n";
         return e.number;
@@ -94,14 +97,9 @@ std::string pictureFileText(const std::vector<int16_t>& values) {
 int runMake(const std::string& in, const std::string& name, std::optional<size_t> count) {
     media::RgbImage image;
     try {
-        image = media::readPng(in);
+        image = media::readPng(in, kLargestPicture);
     } catch (const std::runtime_error& e) {
         std::cerr << e.what() << "\n";
-        return 1;
-    }
-    if (image.width > 32767 || image.height > 32767) {
-        std::cerr << in << ": " << image.width << " x " << image.height
-                  << " pixels is larger than a picture can be (32767 x 32767)\n";
         return 1;
     }
     std::vector<uint8_t> indices(image.pixels.size());
