@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,39 @@ TEST(WerkzeugRun, RefusesBadScriptsAndArguments) {
     }
     const RunResult r = werkzeug({"--script", "-"}, dir.path(), "key Enter\nhop 1\n");
     EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+}
+
+// A script is a few kilobytes; a device file or a runaway generator given
+// as the script is refused once it passes 4 MiB, not read without end.
+TEST(WerkzeugRun, RefusesAScriptLargerThanFourMebibytes) {
+    GameDir dir("1\r\n0\r\n", 1);
+    const std::string comments = "# " + std::string(4093, 'x') + "\n";  // 4 KiB a line
+    std::string atLimit;
+    for (int i = 0; i < 1024; ++i) atLimit += comments;
+    atLimit.replace(atLimit.size() - 10, 10, "\nwait 10\n\n");
+    ASSERT_EQ(atLimit.size(), size_t{4} << 20);
+    {
+        std::ofstream(dir.path() / "at-limit.txt", std::ios::binary) << atLimit;
+        std::ofstream(dir.path() / "over-limit.txt", std::ios::binary) << atLimit << "\n";
+    }
+    struct Case {
+        const char* script;
+        bool accepted;
+    };
+    const Case cases[] = {{"at-limit.txt", true}, {"over-limit.txt", false}, {"/dev/zero", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        // The time guard only turns a hang into a failure.
+        const RunResult r = runProgram(
+            {"timeout", "-s", "KILL", "120", QR_WERKZEUG, "run", "--limit", "1", "--script", c.script}, dir.path());
+        if (c.accepted) {
+            EXPECT_EQ(r.exitCode, 124) << r.err;
+        } else {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_NE(r.err.find("larger than 4 MiB"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "game/game.h"
@@ -47,12 +48,31 @@ void writeShot(const fs::path& shots, const std::string& name, const media::Fram
     if (!txt) throw std::runtime_error("cannot write " + (shots / (name + ".txt")).string());
 }
 
+// Far more than any real script (a whole game is a few kilobytes); a
+// larger input is a mistake such as a device file, not a script.
+constexpr std::streamsize kMaxScriptBytes = 4 << 20;
+
+// The whole script, or an error once it passes the size limit.
+std::string readBounded(std::istream& in, const std::string& what) {
+    std::string text(static_cast<size_t>(kMaxScriptBytes) + 1, '\0');
+    in.read(text.data(), kMaxScriptBytes + 1);
+    if (in.bad()) throw std::runtime_error("cannot read script " + what);
+    if (in.gcount() > kMaxScriptBytes) throw std::runtime_error("script " + what + " is larger than 4 MiB");
+    text.resize(static_cast<size_t>(in.gcount()));
+    return text;
+}
+
 std::vector<ScriptCommand> readScript(const std::string& file) {
     if (file.empty()) return {};
-    if (file == "-") return parseScript(std::cin);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read script " + file);
-    return parseScript(in);
+    std::istringstream text;
+    if (file == "-") {
+        text.str(readBounded(std::cin, "on standard input"));
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read script " + file);
+        text.str(readBounded(in, file));
+    }
+    return parseScript(text);
 }
 
 int run(const RunOptions& opt) {
