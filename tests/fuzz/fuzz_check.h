@@ -59,12 +59,21 @@ private:
     size_t at_ = 0;
 };
 
+// Where scratch files go: a memory file system where there is one, since a
+// check rewrites its files on every run and a rewrite on a disk file system
+// costs more than the rest of the run; the reads are the same system calls.
+inline std::filesystem::path scratchParent() {
+    const char* shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm) && access(shm, W_OK | X_OK) == 0) return shm;
+    return std::filesystem::temp_directory_path();
+}
+
 // A directory of a check's own for the files it writes, made on first use
 // and removed with everything in it when the process ends.
 class ScratchDir {
 public:
     explicit ScratchDir(const char* prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+        std::string pattern = (scratchParent() / (std::string(prefix) + "XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
         path_ = pattern;
     }

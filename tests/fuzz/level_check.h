@@ -87,6 +87,12 @@ inline std::optional<level::Direction> direction(const std::string& keyText) {
     return std::nullopt;
 }
 
+// Every picture as a small solid block of its colour: a cell shows which
+// tile was drawn on it all the same, and the game, which draws the whole
+// board at every level start, draws a fraction of the pixels. How blocks
+// of every size are drawn is the image target's part.
+inline constexpr int kPictureSide = 8;
+
 inline void loadPictures(game::Pictures& p) {
     for (const testsupport::PictureFile& picture : testsupport::pictureFiles()) {
         media::ImageBlock* block = nullptr;
@@ -95,7 +101,7 @@ inline void loadPictures(game::Pictures& p) {
             if (b->name == picture.name) block = b;
         static std::map<std::string, std::vector<int16_t>> made;
         auto [it, fresh] = made.try_emplace(picture.name);
-        if (fresh) it->second = testsupport::solidBlock(picture.width, picture.height, picture.colour);
+        if (fresh) it->second = testsupport::solidBlock(kPictureSide, kPictureSide, picture.colour);
         const std::vector<int16_t>& v = it->second;
         std::copy(v.begin(), v.end(), block->values.begin());
     }
@@ -107,8 +113,11 @@ inline int colourOf(const std::string& name) {
     return -1;
 }
 
-// The colour in the middle of a board cell.
-inline int cellColour(const media::Framebuffer& fb, int col, int row) { return fb.pixel(40 * col + 25, 40 * row + 25); }
+// The colour in the middle of the picture drawn on a board cell.
+inline int cellColour(const media::Framebuffer& fb, int col, int row) {
+    return fb.pixel(static_cast<int>(game::cellX(static_cast<float>(col))) + kPictureSide / 2,
+                    static_cast<int>(game::cellY(static_cast<float>(row))) + kPictureSide / 2);
+}
 
 // Over the whole board, column 0 and row 0 included.
 inline int boxesOn(const game::Board& b) {
@@ -117,8 +126,11 @@ inline int boxesOn(const game::Board& b) {
     return n;
 }
 
+// The whole board in one comparison; the cells are looked at one by one
+// only to name the first that differs.
 template <typename When>
 inline void requireSameBoard(const game::Board& got, const game::Board& want, When&& when) {
+    if (got.cells() == want.cells()) return;
     for (int row = 0; row < game::Board::kRows; ++row)
         for (int col = 0; col < game::Board::kColumns; ++col)
             require(got.at(col, row) == want.at(col, row), [&] {

@@ -4,7 +4,6 @@
 // exactly its ticks in the order parsed, the next starts on the tick the last
 // one ends, and the speaker follows the notes.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +26,15 @@ struct Started {
     media::QueuedNote note;
 };
 
+// Sees each sound tick after the player has handled it.
+class TickWatcher {
+public:
+    virtual void onTick(uint64_t tick) = 0;
+
+protected:
+    ~TickWatcher() = default;
+};
+
 // A headless host that sees every sound tick after the player has handled it.
 class WatchingHost : public media::HeadlessHost, public media::SoundTickHandler {
 public:
@@ -37,10 +45,10 @@ public:
     void onSoundTick() override {
         tick_ = currentSoundTick();
         if (player_ != nullptr) player_->onSoundTick();
-        if (afterTick) afterTick(tick_);
+        if (watcher != nullptr) watcher->onTick(tick_);
     }
     uint64_t lastTick() const { return tick_; }
-    std::function<void(uint64_t)> afterTick;
+    TickWatcher* watcher = nullptr;
 
 private:
     media::SoundTickHandler* player_ = nullptr;
@@ -63,11 +71,11 @@ inline bool sameNote(const media::QueuedNote& a, const media::QueuedNote& b) {
     return a.divisor == b.divisor && a.soundTicks == b.soundTicks && a.silentTicks == b.silentTicks;
 }
 
-class Watch {
+class Watch final : public TickWatcher {
 public:
     Watch(WatchingHost& host, media::MusicPlayer& player) : host_(host), player_(player) {
         player_.setNoteObserver([this](const media::QueuedNote& n) { onStart(n); });
-        host_.afterTick = [this](uint64_t tick) { onTick(tick); };
+        host_.watcher = this;
     }
 
     // Plays one string and checks what the call left waiting.
@@ -155,7 +163,7 @@ private:
         startedThisTick_ = true;
     }
 
-    void onTick(uint64_t tick) {
+    void onTick(uint64_t tick) override {
         const media::PlayerState state = player_.playerState();
         if (state == media::PlayerState::Playing) {
             require(!started_.empty(), "playing before any note started");

@@ -74,10 +74,10 @@ inline void setPixel(media::Framebuffer& fb, int x, int y, uint8_t colour) {
     }
 }
 
-// The screen as the block drawn over `before` at (x, y) gives it.
-inline media::Framebuffer drawn(const media::Framebuffer& before, int x, int y, const std::vector<int16_t>& block,
-                                media::PutAction action) {
-    media::Framebuffer after = before;
+// Draws the block into the model at (x, y) pixel by pixel with the action's
+// rule, the way the screen should have drawn it.
+inline void drawInto(media::Framebuffer& model, int x, int y, const std::vector<int16_t>& block,
+                     media::PutAction action) {
     const int w = block[0];
     const int h = block[1];
     const size_t rowBytes = static_cast<size_t>(w - 1) / 8 + 1;
@@ -88,20 +88,33 @@ inline media::Framebuffer drawn(const media::Framebuffer& before, int x, int y, 
                 const size_t at = 4 + (4 * static_cast<size_t>(r) + 3 - p) * rowBytes + c / 8;
                 colour |= static_cast<uint8_t>(((blockByte(block, at) >> (7 - c % 8)) & 1) << p);
             }
-            setPixel(after, x + c, y + r, combine(action, before.pixel(x + c, y + r), colour));
+            setPixel(model, x + c, y + r, combine(action, model.pixel(x + c, y + r), colour));
         }
     }
-    return after;
 }
 
-// Whether every pixel outside the rectangle is as it was.
-inline bool sameOutside(const media::Framebuffer& a, const media::Framebuffer& b, int x, int y, int w, int h) {
-    for (int py = 0; py < a.height; ++py)
-        for (int px = 0; px < a.width; ++px) {
-            const bool inside = px >= x && px < x + w && py >= y && py < y + h;
-            if (!inside && a.pixel(px, py) != b.pixel(px, py)) return false;
+// Takes the rectangle's pixels from the screen into the model, for a call
+// whose drawing inside the rectangle is not defined; the model then equals
+// the screen exactly when nothing outside the rectangle changed.
+inline void copyRectangle(media::Framebuffer& model, const media::Framebuffer& screen, int x, int y, int w, int h) {
+    for (int py = y; py < y + h; ++py)
+        for (int px = x; px < x + w; ++px) setPixel(model, px, py, screen.pixel(px, py));
+}
+
+// Random screen content, eight bytes at a time.
+inline void fillRandom(media::Framebuffer& fb, uint8_t seed) {
+    uint64_t state = seed * 0x9E3779B97F4A7C15u + 1;
+    for (auto& plane : fb.planes) {
+        size_t at = 0;
+        for (; at + 8 <= plane.size(); at += 8) {
+            uint64_t z = (state += 0x9E3779B97F4A7C15u);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+            z ^= z >> 31;
+            __builtin_memcpy(plane.data() + at, &z, 8);
         }
-    return true;
+        for (; at < plane.size(); ++at) plane[at] = static_cast<uint8_t>(state >> 56);
+    }
 }
 
 inline bool sameShape(const media::Framebuffer& a, const media::Framebuffer& b) {
@@ -125,12 +138,10 @@ inline void checkPutImage(const uint8_t* data, size_t size) {
     media::Screen screen(host);
     const int modes[] = {0, 7, 12};
     screen.setScreen(modes[in.below(3)]);
-    {
-        media::Framebuffer& fb = screen.framebufferForDrawing();
-        uint32_t seed = in.byte() * 2654435761u + 1;
-        for (auto& plane : fb.planes)
-            for (auto& b : plane) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-    }
+    fillRandom(screen.framebufferForDrawing(), in.byte());
+    // What the screen must hold: updated by the rules after every call and
+    // compared whole with the screen.
+    media::Framebuffer model = screen.framebuffer();
     const int extentX = screen.framebuffer().graphics ? screen.framebuffer().width : 640;
     const int extentY = screen.framebuffer().graphics ? screen.framebuffer().height : 480;
 
@@ -159,7 +170,6 @@ inline void checkPutImage(const uint8_t* data, size_t size) {
         if (length >= 2) block.values[1] = static_cast<int16_t>(h);
         for (size_t i = 2; i < length; ++i) block.values[i] = in.empty() ? static_cast<int16_t>(i * 40503u) : in.i16();
 
-        const media::Framebuffer before = screen.framebuffer();
         int error = 0;
         try {
             media::putImage(screen, x, y, block, action);
@@ -167,13 +177,14 @@ inline void checkPutImage(const uint8_t* data, size_t size) {
             error = e.number;
         }
         const media::Framebuffer& after = screen.framebuffer();
-        const std::string what = describe(x, y, w, h, length, static_cast<int>(action));
-        require(sameShape(before, after), [&] { return "the screen changed its shape, " + what; });
-        if (error != 0) require(before.planes == after.planes, [&] { return "a failed putImage drew, " + what; });
+        // Built only for a failure message.
+        auto what = [&] { return describe(x, y, w, h, length, static_cast<int>(action)); };
+        require(sameShape(model, after), [&] { return "the screen changed its shape, " + what(); });
+        if (error != 0) require(model.planes == after.planes, [&] { return "a failed putImage drew, " + what(); });
 
         // The expected outcome, step by step as the bounds are tested.
-        if (!before.graphics) {
-            require(error == 5, [&] { return "text mode must refuse with 5, " + what; });
+        if (!model.graphics) {
+            require(error == 5, [&] { return "text mode must refuse with 5, " + what(); });
             continue;
         }
         const double rx = std::nearbyint(x);
@@ -181,37 +192,38 @@ inline void checkPutImage(const uint8_t* data, size_t size) {
         const bool fits16 = rx >= -32768 && rx <= 32767 && ry >= -32768 && ry <= 32767;
         if (!fits16) {
             require(error == 6, [&] {
-                return "a coordinate beyond 16 bits must overflow with 6, got " + std::to_string(error) + ", " + what;
+                return "a coordinate beyond 16 bits must overflow with 6, got " + std::to_string(error) + ", " + what();
             });
             continue;
         }
         const int left = static_cast<int>(rx);
         const int top = static_cast<int>(ry);
-        auto inside = [&](int px, int py) { return px >= 0 && px < before.width && py >= 0 && py < before.height; };
+        auto inside = [&](int px, int py) { return px >= 0 && px < model.width && py >= 0 && py < model.height; };
         if (!inside(left, top) || length == 0) {
-            require(error == 5, [&] { return "expected 5, got " + std::to_string(error) + ", " + what; });
+            require(error == 5, [&] { return "expected 5, got " + std::to_string(error) + ", " + what(); });
             continue;
         }
         if (length < 2 || w < 1 || h < 1) {
             // No size to draw: refused, or nothing drawn.
-            require(error == 5 || (error == 0 && before.planes == after.planes),
-                    [&] { return "a block without a size drew or gave " + std::to_string(error) + ", " + what; });
+            require(error == 5 || (error == 0 && model.planes == after.planes),
+                    [&] { return "a block without a size drew or gave " + std::to_string(error) + ", " + what(); });
             continue;
         }
         if (!inside(left + w - 1, top + h - 1)) {
             require(error == 5,
-                    [&] { return "a block past the edge must give 5, got " + std::to_string(error) + ", " + what; });
+                    [&] { return "a block past the edge must give 5, got " + std::to_string(error) + ", " + what(); });
             continue;
         }
         if (length < needed) {
             // Too few integers for its size: refused, or drawn within its rectangle only.
-            require(error == 5 || (error == 0 && sameOutside(before, after, left, top, w, h)),
-                    [&] { return "a short block gave " + std::to_string(error) + " or drew outside, " + what; });
+            if (error == 0) copyRectangle(model, after, left, top, w, h);
+            require(error == 5 || (error == 0 && model.planes == after.planes),
+                    [&] { return "a short block gave " + std::to_string(error) + " or drew outside, " + what(); });
             continue;
         }
-        require(error == 0, [&] { return "a block that fits gave error " + std::to_string(error) + ", " + what; });
-        require(drawn(before, left, top, block.values, action).planes == after.planes,
-                [&] { return "pixels differ from the model, " + what; });
+        require(error == 0, [&] { return "a block that fits gave error " + std::to_string(error) + ", " + what(); });
+        drawInto(model, left, top, block.values, action);
+        require(model.planes == after.planes, [&] { return "pixels differ from the model, " + what(); });
     }
 }
 
