@@ -16,15 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "media/files/extended_long_double.h"
 #include "media/files/numeric_errno.h"
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tests/support/error_of.h"
+#include "tests/support/exact_extended.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using media::NumericFiles;
 using media::ServiceError;
+using testsupport::exactExtended;
 using testsupport::TempDir;
 
 namespace {
@@ -33,6 +36,13 @@ constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
 // The error number a call raises, or 0 if it raises none.
 using testing_support::errorOf;
+
+// Values are compared as long doubles, which hold every extended value
+// exactly; inexact expectations are written in hexadecimal with the 64
+// significant bits of the extended value nearest to the decimal.
+long double numberFrom(NumericFiles& files, media::FileNumber number) {
+    return media::toLongDouble(files.inputNumber(number));
+}
 
 struct ReadResult {
     std::vector<long double> values;
@@ -46,7 +56,7 @@ ReadResult readAll(NumericFiles& files, const std::string& name) {
     files.openInput(name, 1);
     for (size_t guard = 0; guard < 1'000'000; ++guard) {
         try {
-            r.values.push_back(files.inputNumber(1));
+            r.values.push_back(numberFrom(files, 1));
         } catch (const ServiceError& e) {
             r.stoppedBy = e.number;
             EXPECT_EQ(errorOf([&] { files.inputNumber(1); }), e.number) << "a second read past the end";
@@ -137,6 +147,7 @@ TEST(NumericFileSyntax, SeparatorsAndFieldBoundaries) {
 
 TEST(NumericFileSyntax, FieldEndsAfter255Bytes) {
     const std::string zeros254(254, '0');
+    constexpr long double kE254 = 0xd.a3c0f568cc4f3e9p+840L;  // nearest to 10^254
     struct Case {
         std::string bytes;
         std::vector<long double> values;
@@ -147,9 +158,9 @@ TEST(NumericFileSyntax, FieldEndsAfter255Bytes) {
         // Dropped tabs and line feeds do not count towards the limit.
         {std::string(100, '0') + "\t\n" + std::string(154, '0') + "12", {1, 2}},
         // A field of exactly 255 bytes still takes its separator with it.
-        {"1" + zeros254 + ",7", {1e254L, 7}},
-        {"1" + zeros254 + "\r\n7", {1e254L, 7}},
-        {"1" + zeros254 + "   7", {1e254L, 7}},
+        {"1" + zeros254 + ",7", {kE254, 7}},
+        {"1" + zeros254 + "\r\n7", {kE254, 7}},
+        {"1" + zeros254 + "   7", {kE254, 7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.size());
@@ -199,8 +210,8 @@ TEST(NumericFileSyntax, NumberForms) {
         {"2.5", 2.5L},
         {".5", 0.5L},
         {"5.", 5},
-        {"0.1", 1.0L / 10.0L},
-        {"1.2.3", 12.0L / 10.0L},
+        {"0.1", 0xc.ccccccccccccccdp-7L},
+        {"1.2.3", 0x9.99999999999999ap-3L},
         {"5-", 5},
         {"--5", 0},
         {"+-5", 0},
@@ -211,9 +222,9 @@ TEST(NumericFileSyntax, NumberForms) {
         {"1E3", 1000},
         {"1e3", 1000},
         {"1D3", 1000},
-        {"1d-2", 1.0L / 100.0L},
+        {"1d-2", 0xa.3d70a3d70a3d70ap-10L},
         {"1.5E+2", 150},
-        {"1.5e-1", 15.0L / 100.0L},
+        {"1.5e-1", 0x9.99999999999999ap-6L},
         {"2.5D1", 25},
         {"1E", 1},
         {"1E+", 1},
@@ -221,10 +232,10 @@ TEST(NumericFileSyntax, NumberForms) {
         {"1.5E3.2", 1500},
         {"E5", 0},
         {".E5", 0},
-        {"1E30", 1e30L},
-        {"1E-30", 1e-30L},
-        {"123456789012345678E30", 123456789012345678e30L},
-        {"1E4932", 1e4932L},
+        {"1E30", 0xc.9f2c9cd04674edfp+96L},
+        {"1E-30", 0xa.2425ff75e14fc32p-103L},
+        {"123456789012345678E30", 0xa.cfff37917eae5c6p+153L},
+        {"1E4932", 0xd.72cb2a95c7ef6cdp+16380L},
         {"2E4932", kInf},
         {"-1E99999", -kInf},
         {"1E99999999999999999999", kInf},
@@ -235,9 +246,9 @@ TEST(NumericFileSyntax, NumberForms) {
         {"123456789012345678", 123456789012345678.0L},
         {"1234567890123456789", 1234567890123456780.0L},
         {"999999999999999999.9", 999999999999999999.0L},
-        {"12345678901234567891234", 123456789012345678.0L * 1e5L},
-        {"0.001234567890123456789", 123456789012345678.0L / 1e20L},
-        {"1234567890.123456789123", 123456789012345678.0L / 1e8L},
+        {"12345678901234567891234", 0xa.750ad939d9c5039p+70L},
+        {"0.001234567890123456789", 0xa.1d1396cf0728a79p-13L},
+        {"1234567890.123456789123", 0x9.32c05a43f35ba21p+27L},
         {"000000000000000000000000000001", 1},
     };
     for (const auto& c : cases) {
@@ -295,14 +306,14 @@ TEST(NumericFileSyntax, SixFilesReadInStepKeepTheirOwnPositions) {
     NumericFiles files(dir.path());
     for (int f = 1; f <= kFiles; ++f) files.openInput("TILE" + std::to_string(f), f);
     for (int i = 0; i < kCount; ++i)
-        for (int f = 1; f <= kFiles; ++f) ASSERT_EQ(files.inputNumber(f), f * 10000 + i) << "file " << f;
+        for (int f = 1; f <= kFiles; ++f) ASSERT_EQ(numberFrom(files, f), f * 10000 + i) << "file " << f;
     for (int f = 1; f <= kFiles; ++f) {
         EXPECT_EQ(errorOf([&] { files.inputNumber(f); }), media::kInputPastEnd);
         files.closeFile(f);
     }
     // Numbers are free again after closing, and a reopened file starts over.
     files.openInput("tile3", 1);
-    EXPECT_EQ(files.inputNumber(1), 30000);
+    EXPECT_EQ(numberFrom(files, 1), 30000);
     files.closeFile(1);
 }
 
@@ -321,15 +332,15 @@ TEST(NumericFileStore, ToInteger16RoundsTiesToEven) {
         {0.5L, 0},
         {-0.5L, 0},
         {1.5L, 2},
-        {std::nextafter(2.5L, 3.0L), 3},
-        {std::nextafter(2.5L, 2.0L), 2},
-        {32767.4L, 32767},
-        {-32768.4L, -32768},
+        {2.5L + 0x1p-62L, 3},  // the neighbours of 2.5
+        {2.5L - 0x1p-62L, 2},
+        {0xf.ffecccccccccccdp+11L, 32767},    // 32767.4
+        {-0x8.000666666666666p+12L, -32768},  // -32768.4
         {-32768.5L, -32768},
         {32766.5L, 32766},
         {32767.5L, kError},
         {32768, kError},
-        {-32768.6L, kError},
+        {-0x8.00099999999999ap+12L, kError},  // -32768.6
         {-32769, kError},
         {1e30L, kError},
         {kInf, kError},
@@ -339,9 +350,9 @@ TEST(NumericFileStore, ToInteger16RoundsTiesToEven) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         if (c.expected == kError) {
-            EXPECT_EQ(errorOf([&] { media::toInteger16(c.value); }), media::kOverflow);
+            EXPECT_EQ(errorOf([&] { media::toInteger16(exactExtended(c.value)); }), media::kOverflow);
         } else {
-            EXPECT_EQ(media::toInteger16(c.value), c.expected);
+            EXPECT_EQ(media::toInteger16(exactExtended(c.value)), c.expected);
         }
     }
 }
@@ -354,36 +365,36 @@ TEST(NumericFileStore, ToSingleRoundsTiesToEvenAndRefusesOverflow) {
     };
     const Case cases[] = {
         {1, 1.0f},
-        {1.0L / 10.0L, 0.1f},
+        {0xc.ccccccccccccccdp-7L, 0.1f},
         {16777217, 16777216.0f},  // ties go to the even neighbour
         {16777219, 16777220.0f},
         {1.0L + 0x1p-24L, 1.0f},
         {1.0L + 0x3p-24L, 1.0f + 0x1p-22f},
         {FLT_MAX, FLT_MAX},
-        {std::nextafter(halfwayPastMax, 0.0L), FLT_MAX},
-        {-std::nextafter(halfwayPastMax, 0.0L), -FLT_MAX},
-        {1e-50L, 0.0f},
-        {1e-40L, 1e-40f},  // a subnormal single, no error
+        {halfwayPastMax - 0x1p64L, FLT_MAX},  // the extended value below it
+        {-(halfwayPastMax - 0x1p64L), -FLT_MAX},
+        {0x1p-166L, 0.0f},
+        {0x8.b61313bbabce2c6p-136L, 1e-40f},  // 1e-40, a subnormal single, no error
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(media::toSingle(c.value), c.expected);
+        EXPECT_EQ(media::toSingle(exactExtended(c.value)), c.expected);
     }
     for (long double v :
-         {halfwayPastMax, -halfwayPastMax, 1e39L, kInf, -kInf, std::numeric_limits<long double>::quiet_NaN()}) {
+         {halfwayPastMax, -halfwayPastMax, 0x1p130L, kInf, -kInf, std::numeric_limits<long double>::quiet_NaN()}) {
         SCOPED_TRACE(v);
-        EXPECT_EQ(errorOf([&] { media::toSingle(v); }), media::kOverflow);
+        EXPECT_EQ(errorOf([&] { media::toSingle(exactExtended(v)); }), media::kOverflow);
     }
 }
 
 TEST(NumericFileStore, ValuesFromTheFileIntoIntegers) {
     ReadResult r = readBytes("2.5\r\n3.5\r\n-2.5\r\n-32768.4\r\n32767.5\r\n");
     ASSERT_EQ(r.values.size(), 5u);
-    EXPECT_EQ(media::toInteger16(r.values[0]), 2);
-    EXPECT_EQ(media::toInteger16(r.values[1]), 4);
-    EXPECT_EQ(media::toInteger16(r.values[2]), -2);
-    EXPECT_EQ(media::toInteger16(r.values[3]), -32768);
-    EXPECT_EQ(errorOf([&] { media::toInteger16(r.values[4]); }), media::kOverflow);
+    EXPECT_EQ(media::toInteger16(exactExtended(r.values[0])), 2);
+    EXPECT_EQ(media::toInteger16(exactExtended(r.values[1])), 4);
+    EXPECT_EQ(media::toInteger16(exactExtended(r.values[2])), -2);
+    EXPECT_EQ(media::toInteger16(exactExtended(r.values[3])), -32768);
+    EXPECT_EQ(errorOf([&] { media::toInteger16(exactExtended(r.values[4])); }), media::kOverflow);
 }
 
 TEST(NumericFileOpen, NamesAreFoundWithoutRegardToCase) {
@@ -463,7 +474,7 @@ TEST(NumericFileOpen, RefusedOpensRaiseTheirNumberAndLeaveTheNumberFree) {
         EXPECT_EQ(errorOf([&] { files.inputNumber(1); }), media::kBadFileNumber) << "the number stays free";
     }
     files.openInput("levnum", 1);
-    EXPECT_EQ(files.inputNumber(1), 1);
+    EXPECT_EQ(numberFrom(files, 1), 1);
 
     NumericFiles nowhere(dir / "no-such-dir");
     EXPECT_EQ(errorOf([&] { nowhere.openInput("levnum", 1); }), media::kPathNotFound);
@@ -475,14 +486,14 @@ TEST(NumericFileOpen, AnOpenNumberCannotBeOpenedAgain) {
     dir.write("l2", "5");
     NumericFiles files(dir.path());
     files.openInput("l1", 1);
-    EXPECT_EQ(files.inputNumber(1), 1);
+    EXPECT_EQ(numberFrom(files, 1), 1);
     EXPECT_EQ(errorOf([&] { files.openInput("l2", 1); }), media::kFileAlreadyOpen);
     // Checked before the file is looked for, and after the name.
     EXPECT_EQ(errorOf([&] { files.openInput("missing", 1); }), media::kFileAlreadyOpen);
     EXPECT_EQ(errorOf([&] { files.openInput("l?", 1); }), media::kBadFileName);
-    EXPECT_EQ(files.inputNumber(1), 2) << "the open file reads on undisturbed";
+    EXPECT_EQ(numberFrom(files, 1), 2) << "the open file reads on undisturbed";
     files.openInput("l2", 2);
-    EXPECT_EQ(files.inputNumber(2), 5);
+    EXPECT_EQ(numberFrom(files, 2), 5);
 }
 
 TEST(NumericFileRead, UnopenedNumbersAndClosing) {
@@ -505,7 +516,7 @@ TEST(NumericFileRead, AFileRemovedWhileOpenReadsOn) {
     NumericFiles files(dir.path());
     files.openInput("bar", 1);
     fs::remove(dir / "bar");
-    for (int i = 0; i < 5000; ++i) ASSERT_EQ(files.inputNumber(1), i);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(numberFrom(files, 1), i);
     EXPECT_EQ(errorOf([&] { files.inputNumber(1); }), media::kInputPastEnd);
     files.closeFile(1);
     EXPECT_EQ(errorOf([&] { files.openInput("bar", 1); }), media::kFileNotFound);
@@ -518,12 +529,12 @@ TEST(NumericFileRead, AFileCutShortWhileOpenEndsWhereItNowEnds) {
     dir.write("logx", bytes);
     NumericFiles files(dir.path());
     files.openInput("logx", 1);
-    EXPECT_EQ(files.inputNumber(1), 0);
+    EXPECT_EQ(numberFrom(files, 1), 0);
     fs::resize_file(dir / "logx", 0);
     std::vector<long double> rest;
     int error = 0;
     for (int guard = 0; guard < 30000 && error == 0; ++guard) {
-        error = errorOf([&] { rest.push_back(files.inputNumber(1)); });
+        error = errorOf([&] { rest.push_back(numberFrom(files, 1)); });
     }
     EXPECT_EQ(error, media::kInputPastEnd);
     ASSERT_LT(rest.size(), 19999u) << "reading did not notice the file was cut";
@@ -569,7 +580,7 @@ TEST(NumericFileOpen, TooManyOpenFiles) {
     ASSERT_EQ(openError, EMFILE);
     EXPECT_EQ(error, media::kTooManyFiles);
     files.openInput("weser", 1);
-    EXPECT_EQ(files.inputNumber(1), 7);
+    EXPECT_EQ(numberFrom(files, 1), 7);
 }
 
 TEST(NumericFileOpen, UnreadableFile) {

@@ -1,30 +1,15 @@
 #include "media/files/numeric_field.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+
+#include "media/files/decimal_extended.h"
 
 namespace media {
 namespace {
 
 constexpr int kKeptDigits = 18;
 constexpr int kExponentCap = 9999;
-
-// 10^0 .. 10^27 are exact in the 64-bit mantissa (5^27 < 2^64), so scaling
-// by one of them rounds only once.
-constexpr int kExactPowers = 28;
-constexpr std::array<long double, kExactPowers> makePowers() {
-    std::array<long double, kExactPowers> p{};
-    long double v = 1.0L;
-    for (auto& e : p) {
-        e = v;
-        v *= 10.0L;
-    }
-    return p;
-}
-constexpr auto kPowersOfTen = makePowers();
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -39,7 +24,7 @@ int digitValue(char c) {
 
 // The text after the ampersand. The 16 bits gathered are read as a signed
 // integer, so &HFFFF is -1.
-long double radixValue(std::string_view s) {
+Extended radixValue(std::string_view s) {
     unsigned radix = 8;
     size_t i = 0;
     if (!s.empty()) {
@@ -57,28 +42,14 @@ long double radixValue(std::string_view s) {
         int d = digitValue(s[i]);
         if (d < 0 || static_cast<unsigned>(d) >= radix) break;
         value = value * radix + static_cast<unsigned>(d);
-        if (value > 0xFFFF) return 0.0L;
+        if (value > 0xFFFF) return {};
         anyDigit = true;
     }
-    if (!anyDigit) return 0.0L;
-    return static_cast<int16_t>(static_cast<uint16_t>(value));
+    if (!anyDigit) return {};
+    return extendedFromInteger(static_cast<int16_t>(static_cast<uint16_t>(value)));
 }
 
-// mantissa * 10^power, rounded once to extended precision. Beyond the exact
-// powers the product is left to the library's correctly rounded decimal
-// conversion of exactly these digits, which also takes care of overflow to
-// infinity and of underflow.
-long double scaled(uint64_t mantissa, int power) {
-    // Below 10^18, so the signed conversion (one instruction) is exact.
-    long double m = static_cast<long double>(static_cast<int64_t>(mantissa));
-    if (power >= 0 && power < kExactPowers) return m * kPowersOfTen[power];
-    if (power < 0 && -power < kExactPowers) return m / kPowersOfTen[-power];
-    char text[48];
-    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(mantissa), power);
-    return std::strtold(text, nullptr);
-}
-
-long double decimalValue(std::string_view s) {
+Extended decimalValue(std::string_view s) {
     size_t i = 0;
     const size_t n = s.size();
     bool negative = false;
@@ -119,15 +90,13 @@ long double decimalValue(std::string_view s) {
     }
 
     // Zero has no sign here, and a value too small for the range is zero.
-    if (!anyDigit || mantissa == 0) return 0.0L;
-    long double value = scaled(mantissa, power + exponent);
-    if (value == 0.0L) return 0.0L;
-    return negative ? -value : value;
+    if (!anyDigit || mantissa == 0) return {};
+    return extendedFromDecimal(mantissa, power + exponent, negative);
 }
 
 }  // namespace
 
-long double fieldValue(std::string_view field) {
+Extended fieldValue(std::string_view field) {
     if (!field.empty() && field[0] == '&') return radixValue(field.substr(1));
     return decimalValue(field);
 }

@@ -125,7 +125,7 @@ void skipSeparator(OpenFile& f) {
 // already in the buffer, read straight from the buffer together with that
 // separator. It gives the value the general path would; for anything else it
 // takes nothing and returns false.
-bool plainInteger(OpenFile& f, long double& value) {
+bool plainInteger(OpenFile& f, Extended& value) {
     const unsigned char* p = f.buffer.data() + f.position;
     const unsigned char* const end = f.buffer.data() + f.count;
     bool negative = false;
@@ -134,7 +134,7 @@ bool plainInteger(OpenFile& f, long double& value) {
     int64_t magnitude = 0;
     while (p < end && *p >= '0' && *p <= '9' && p - digits < 18) magnitude = magnitude * 10 + (*p++ - '0');
     if (p == digits || p == end || kRoles[*p] != kEnd) return false;
-    value = static_cast<long double>(negative ? -magnitude : magnitude);  // zero without a sign
+    value = extendedFromInteger(negative ? -magnitude : magnitude);  // zero without a sign
     if (*p == '\r' && p + 1 < end && p[1] == '\n') {
         f.position = static_cast<size_t>(p + 2 - f.buffer.data());
     } else {
@@ -183,7 +183,7 @@ void NumericFiles::openUnnoted(std::string_view name, FileNumber number) {
     }
 }
 
-long double NumericFiles::inputNumber(FileNumber number) {
+Extended NumericFiles::inputNumber(FileNumber number) {
     try {
         return readUnnoted(number);
     } catch (const ServiceError& e) {
@@ -193,7 +193,7 @@ long double NumericFiles::inputNumber(FileNumber number) {
 }
 
 int16_t NumericFiles::inputInteger16(FileNumber number) {
-    const long double value = inputNumber(number);
+    const Extended value = inputNumber(number);
     try {
         return toInteger16(value);
     } catch (const ServiceError& e) {
@@ -203,7 +203,7 @@ int16_t NumericFiles::inputInteger16(FileNumber number) {
 }
 
 float NumericFiles::inputSingle(FileNumber number) {
-    const long double value = inputNumber(number);
+    const Extended value = inputNumber(number);
     try {
         return toSingle(value);
     } catch (const ServiceError& e) {
@@ -212,7 +212,7 @@ float NumericFiles::inputSingle(FileNumber number) {
     }
 }
 
-long double NumericFiles::readUnnoted(FileNumber number) {
+Extended NumericFiles::readUnnoted(FileNumber number) {
     auto it = open_.find(number);
     if (it == open_.end()) throw ServiceError(kBadFileNumber);
     OpenFile& f = *it->second;
@@ -225,7 +225,7 @@ long double NumericFiles::readUnnoted(FileNumber number) {
     }
     if (c == kEndOfFile || c == kCtrlZ) throw ServiceError(kInputPastEnd);
 
-    long double value;
+    Extended value;
     if (plainInteger(f, value)) return value;
     char field[kFieldLimit];
     size_t length = collectField(f, field);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "media/files/extended.h"
 #include "media/service_error.h"
 
 namespace media {
@@ -37,7 +38,7 @@ public:
     NumericFiles& operator=(NumericFiles&&) noexcept;
 
     void openInput(std::string_view name, FileNumber number);
-    long double inputNumber(FileNumber number);
+    Extended inputNumber(FileNumber number);
     void closeFile(FileNumber number);
 
     // inputNumber followed by toInteger16 or toSingle; a value out of range
@@ -52,7 +53,7 @@ public:
 
 private:
     void openUnnoted(std::string_view name, FileNumber number);
-    long double readUnnoted(FileNumber number);
+    Extended readUnnoted(FileNumber number);
     void noteFailure(bool opening, std::string_view name, const ServiceError& e);
     std::string nameOf(FileNumber number) const;
 
@@ -62,8 +63,10 @@ private:
 };
 
 // Nearest integer, ties to even; error 6 outside -32768..32767.
-int16_t toInteger16(long double value);
+int16_t toInteger16(Extended value);
+// The game's positions are singles that index through the same conversion.
+int16_t toInteger16(float value);
 // Nearest single, ties to even; error 6 beyond the single range.
-float toSingle(long double value);
+float toSingle(Extended value);
 
 }  // namespace media

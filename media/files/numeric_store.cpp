@@ -1,8 +1,10 @@
-// Storing a value read from a file into the game's two number types.
+// Storing a value read from a file into the game's two number types. Both
+// conversions work on the extended value's integer fields: exact, and
+// independent of the machine's floating-point modes.
 
-#include <cmath>
-#include <cstring>
-#include <limits>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
@@ -11,50 +13,56 @@ namespace media {
 
 namespace {
 
-// The rounding below reads the bits of the x86 80-bit format directly: an
-// explicit 64-bit mantissa and a 15-bit biased exponent with the sign above.
-static_assert(std::numeric_limits<long double>::digits == 64, "80-bit extended long double expected");
-static_assert(sizeof(long double) >= 10);
-
-struct Extended {
-    uint64_t mantissa;
-    int exponent;  // unbiased: the value is mantissa * 2^(exponent - 63)
-    bool negative;
-};
-
-Extended bitsOf(long double value) {
-    uint64_t mantissa;
-    uint16_t signAndExponent;
-    std::memcpy(&mantissa, &value, sizeof mantissa);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + 8, sizeof signAndExponent);
-    return {mantissa, (signAndExponent & 0x7FFF) - 16383, (signAndExponent & 0x8000) != 0};
+// value >> shift, rounded to nearest with ties to even; shift from 1 on.
+uint64_t shiftRounded(uint64_t value, int shift) {
+    if (shift > 64) return 0;  // under half of the last place kept
+    const uint64_t kept = shift == 64 ? 0 : value >> shift;
+    const uint64_t rest = shift == 64 ? value : value & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
 }
 
 }  // namespace
 
-int16_t toInteger16(long double value) {
-    // Whole and fraction are split with integer shifts: exact, independent of
-    // the rounding mode, and much cheaper than the library's floor.
-    const Extended x = bitsOf(value);
-    if (x.exponent > 15) throw ServiceError(kOverflow);  // 65536 and up, infinities, NaN
+int16_t toInteger16(Extended value) {
+    // Whole and fraction are split with integer shifts: exact, and much
+    // cheaper than a library's floor.
+    const int exponent = value.biasedExponent() - Extended::kBias;  // of the integer bit
+    if (exponent > 15) throw ServiceError(kOverflow);               // 65536 and up, infinities, NaN
     uint64_t whole = 0;
-    if (x.exponent >= -1) {
-        const uint64_t fraction = x.mantissa << (x.exponent + 1);  // binary point at the top
-        whole = x.exponent >= 0 ? x.mantissa >> (63 - x.exponent) : 0;
+    if (exponent >= -1) {
+        const uint64_t fraction = value.significand << (exponent + 1);  // binary point at the top
+        whole = exponent >= 0 ? value.significand >> (63 - exponent) : 0;
         constexpr uint64_t kHalf = uint64_t{1} << 63;
         if (fraction > kHalf || (fraction == kHalf && (whole & 1) != 0)) ++whole;  // ties to even
     }
-    const int64_t rounded = x.negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole);
+    const int64_t rounded = value.negative() ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole);
     if (rounded < -32768 || rounded > 32767) throw ServiceError(kOverflow);
     return static_cast<int16_t>(rounded);
 }
 
-float toSingle(long double value) {
-    // From half an ulp above the largest single upwards, rounding to nearest
-    // (ties to even) would give infinity.
-    constexpr long double kOverflowFrom = 0x1.ffffffp+127L;
-    if (std::isnan(value) || std::fabs(value) >= kOverflowFrom) throw ServiceError(kOverflow);
-    return static_cast<float>(value);
+int16_t toInteger16(float value) { return toInteger16(extendedFromSingle(value)); }
+
+float toSingle(Extended value) {
+    constexpr uint32_t kInfinityBits = 0x7F800000;
+    const int biased = value.biasedExponent();
+    if (biased == Extended::kSpecialExponent) throw ServiceError(kOverflow);  // infinities and NaN
+    uint32_t bits = 0;
+    // Zero stays zero, and extended subnormals lie far below the smallest
+    // single, so they become zero too.
+    if (biased != 0) {
+        const int exponent = biased - Extended::kBias;  // of the leading bit
+        if (exponent > 127) throw ServiceError(kOverflow);
+        // A normal single keeps 24 of the 64 bits, a subnormal fewer. The
+        // rounded significand carries its leading bit into the exponent field,
+        // so a round-up past 2^24 or into the normal range comes out right.
+        const uint64_t kept = shiftRounded(value.significand, 40 + std::max(0, -126 - exponent));
+        bits = (static_cast<uint32_t>(std::max(0, exponent + 126)) << 23) + static_cast<uint32_t>(kept);
+        // From half a place above the largest single on, the nearest is infinity.
+        if (bits >= kInfinityBits) throw ServiceError(kOverflow);
+    }
+    if (value.negative()) bits |= 0x80000000u;
+    return std::bit_cast<float>(bits);
 }
 
 }  // namespace media

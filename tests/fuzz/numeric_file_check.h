@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "media/files/extended_long_double.h"
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -31,7 +32,7 @@ inline void writeFile(const std::filesystem::path& path, const std::string& byte
 }
 
 struct Read {
-    long double value = 0;
+    media::Extended value;
     int error = 0;
 };
 
@@ -39,38 +40,42 @@ inline Read readOne(media::NumericFiles& files, media::FileNumber n) {
     try {
         return {files.inputNumber(n), 0};
     } catch (const media::ServiceError& e) {
-        return {0, e.number};
+        return {{}, e.number};
     }
 }
 
-inline std::string show(long double v) { return std::to_string(static_cast<double>(v)); }
+inline std::string show(media::Extended x) { return std::to_string(static_cast<double>(media::toLongDouble(x))); }
 
 // Ties go to the even neighbour under the default rounding mode.
-inline void checkToInteger16(long double v) {
+// The machine's long double holds every extended value exactly and is the
+// reference here.
+inline void checkToInteger16(media::Extended x) {
+    const long double v = media::toLongDouble(x);
     const long double rounded = std::nearbyintl(v);
     const bool fits = rounded >= -32768.0L && rounded <= 32767.0L;
     try {
-        const int16_t got = media::toInteger16(v);
+        const int16_t got = media::toInteger16(x);
         require(fits,
-                [&] { return "toInteger16(" + show(v) + ") gave " + std::to_string(got) + " instead of error 6"; });
+                [&] { return "toInteger16(" + show(x) + ") gave " + std::to_string(got) + " instead of error 6"; });
         require(static_cast<long double>(got) == rounded,
-                [&] { return "toInteger16(" + show(v) + ") gave " + std::to_string(got); });
+                [&] { return "toInteger16(" + show(x) + ") gave " + std::to_string(got); });
     } catch (const media::ServiceError& e) {
         require(!fits && e.number == 6,
-                [&] { return "toInteger16(" + show(v) + ") raised " + std::to_string(e.number); });
+                [&] { return "toInteger16(" + show(x) + ") raised " + std::to_string(e.number); });
     }
 }
 
-inline void checkToSingle(long double v) {
+inline void checkToSingle(media::Extended x) {
+    const long double v = media::toLongDouble(x);
     // The smallest magnitude that rounds past the largest single.
     const long double overflow = std::ldexp(2.0L - std::ldexp(1.0L, -24), 127);
     const bool fits = std::fabs(v) < overflow;
     try {
-        const float got = media::toSingle(v);
-        require(fits, [&] { return "toSingle(" + show(v) + ") gave a value instead of error 6"; });
-        require(got == static_cast<float>(v), [&] { return "toSingle(" + show(v) + ") gave " + std::to_string(got); });
+        const float got = media::toSingle(x);
+        require(fits, [&] { return "toSingle(" + show(x) + ") gave a value instead of error 6"; });
+        require(got == static_cast<float>(v), [&] { return "toSingle(" + show(x) + ") gave " + std::to_string(got); });
     } catch (const media::ServiceError& e) {
-        require(!fits && e.number == 6, [&] { return "toSingle(" + show(v) + ") raised " + std::to_string(e.number); });
+        require(!fits && e.number == 6, [&] { return "toSingle(" + show(x) + ") raised " + std::to_string(e.number); });
     }
 }
 
@@ -96,7 +101,8 @@ inline void checkNumericFile(const uint8_t* data, size_t size) {
         require(a.error == b.error,
                 [&] { return "leading blanks changed the outcome of read " + std::to_string(numbers); });
         if (a.error != 0) break;
-        require(!std::isnan(a.value), [&] { return "read " + std::to_string(numbers) + " gave NaN"; });
+        require(!std::isnan(media::toLongDouble(a.value)),
+                [&] { return "read " + std::to_string(numbers) + " gave NaN"; });
         require(a.value == b.value, [&] {
             return "leading blanks changed read " + std::to_string(numbers) + ": " + show(a.value) + " against " +
                    show(b.value);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media/display/screen.h"
+#include "media/files/extended_long_double.h"
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tools/werkzeug/command.h"
@@ -14,14 +15,14 @@ namespace {
 
 enum class Store { Int16, Single, Extended };
 
-std::string shown(long double value, Store store) {
+std::string shown(media::Extended value, Store store) {
     switch (store) {
         case Store::Int16: return std::to_string(media::toInteger16(value));
         case Store::Single: return media::numberText(media::toSingle(value));
         case Store::Extended: break;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%.21Lg", value);
+    std::snprintf(text, sizeof text, "%.21Lg", media::toLongDouble(value));
     return text;
 }
 
