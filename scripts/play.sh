@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh play
-cmake -S . -B build/play -DCMAKE_BUILD_TYPE=Release -DQR_BUILD_TESTS=OFF -DQR_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build/play -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/play -j"$(nproc)" --target spiel setup werkzeug
 cd data
-exec ../build/play/game/spiel
+exec ../build/play/apps/spiel

@@ -92,6 +92,8 @@ check "section games" same "$(dpkg-deb -f "$deb" Section)" games
 check "dependencies come from the shared libraries" grep -q "libsdl2-2.0-0" <(dpkg-deb -f "$deb" Depends)
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+check "quaderrollen-werkzeug --version" \
+  same "$("$root/usr/bin/quaderrollen-werkzeug" --version)" "werkzeug (Brinkels Quaderrollen) $version"
 check "the package holds what the install does" \
   same "$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)" "$(want_files | sort)"
 for program in usr/bin/quaderrollen-werkzeug usr/libexec/quaderrollen/spiel usr/libexec/quaderrollen/setup; do
