@@ -155,6 +155,15 @@ ln -s "$scratch/gone/l2" "$userdir/l2"
 printf 1 | player '' "$launcher" --setup >/dev/null 2>&1
 check "a link that leads nowhere is replaced" same "$(readlink "$userdir/l2")" "$root/usr/share/games/quaderrollen/l2"
 
+# The README's advice for level makers, as written, in the game directory.
+(cd "$userdir" && "$root/usr/bin/quaderrollen-werkzeug" level show l5 | sed '2s/^#@ /#@$/' > my.txt &&
+  "$root/usr/bin/quaderrollen-werkzeug" level make my.txt l5) >/dev/null 2>&1
+check "level make puts the player's own l5 in place of the link" test -f "$userdir/l5" -a ! -L "$userdir/l5"
+check "the shipped l5 stays as it was" cmp -s "$root/usr/share/games/quaderrollen/l5" data/l5
+check "the player's l5 is the made one" same "$("$root/usr/bin/quaderrollen-werkzeug" level show "$userdir/l5")" \
+  "$(cat "$userdir/my.txt")"
+rm "$userdir/my.txt"
+
 # The player's own level 1 under another spelling: no link l1 is added
 # beside it, and it is what the game reads (it is one number short, so the
 # game stops on it and says so).
