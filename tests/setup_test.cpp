@@ -306,7 +306,9 @@ TEST(SetupTool, CtrlCEndsWithCodeOfBreakWithoutClearing) {
         EXPECT_EQ(screen.cell(c.markRow, 1).bg, testsupport::kAnsiBlue);
         EXPECT_EQ(screen.cursorRow(), c.markRow + 1);
         EXPECT_EQ(screen.rowText(2), kTitle) << "the screen is not cleared";
-        if (c.markRow < 18) EXPECT_EQ(screen.rowText(18), "") << "no notice after the break";
+        if (c.markRow < 18) {
+            EXPECT_EQ(screen.rowText(18), "") << "no notice after the break";
+        }
         EXPECT_EQ(readFileBytes(dir / "levnum"), c.levnumAfter);
         expectTerminalRestored(session);
     }

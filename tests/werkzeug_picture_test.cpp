@@ -175,8 +175,8 @@ TEST(WerkzeugPicture, MakeRefusesAPngLargerThanTheScreenBeforeDecoding) {
 TEST(WerkzeugPicture, ShowReadsNoFurtherThanTheBlock) {
     TempDir dir;
     // The time guard only turns a hang into a failure.
-    const auto zero = runProgram({"timeout", "-s", "KILL", "60", QR_WERKZEUG, "picture", "show", "/dev/zero", "z.png"},
-                                 dir.path());
+    const auto zero =
+        runProgram({"timeout", "-s", "KILL", "60", QR_WERKZEUG, "picture", "show", "/dev/zero", "z.png"}, dir.path());
     EXPECT_EQ(zero.exitCode, 5) << "a block 0 wide";
     EXPECT_EQ(zero.out, "error 5\n");
 
