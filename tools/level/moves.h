@@ -10,8 +10,25 @@ namespace level {
 enum class Direction { Left, Right, Up, Down };
 inline constexpr Direction kDirections[] = {Direction::Left, Direction::Right, Direction::Up, Direction::Down};
 
-game::Step stepOf(Direction d);
-char letterOf(Direction d);  // L R U D
+constexpr game::Step stepOf(Direction d) {
+    switch (d) {
+        case Direction::Left: return {-1, 0};
+        case Direction::Right: return {1, 0};
+        case Direction::Up: return {0, -1};
+        case Direction::Down: return {0, 1};
+    }
+    return {0, 0};
+}
+
+constexpr char letterOf(Direction d) {
+    switch (d) {
+        case Direction::Left: return 'L';
+        case Direction::Right: return 'R';
+        case Direction::Up: return 'U';
+        case Direction::Down: return 'D';
+    }
+    return '?';
+}
 
 // A level in play: the board, where the player stands and how many boxes
 // have been fixed on targets.

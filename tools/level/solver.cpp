@@ -60,12 +60,31 @@ size_t hashOf(const State& s) {
     return static_cast<size_t>(h ^ (h >> 33));
 }
 
-game::Cell cellAt(int index) { return {index % Board::kColumns, index / Board::kColumns}; }
-
-int neighbour(int cell, Direction d) {
-    const game::Cell next = cellAt(cell) + stepOf(d);
-    return Board::contains(next) ? Board::indexOf(next) : kNoCell;
+// neighbours[cell][d]: the cell one step in direction d, kNoCell past the
+// board. Worked out at compile time: the search asks for it in every loop.
+// A direction's place in kDirections is its value, so either indexes it.
+constexpr bool directionsInValueOrder() {
+    for (size_t d = 0; d < std::size(kDirections); ++d)
+        if (static_cast<size_t>(kDirections[d]) != d) return false;
+    return true;
 }
+static_assert(directionsInValueOrder());
+
+using NeighbourTable = std::array<std::array<int16_t, 4>, kCells>;
+constexpr NeighbourTable neighbourTable() {
+    NeighbourTable table{};
+    for (int cell = 0; cell < kCells; ++cell) {
+        for (size_t d = 0; d < 4; ++d) {
+            const game::Cell next = game::Cell{cell % Board::kColumns, cell / Board::kColumns} + stepOf(kDirections[d]);
+            table[static_cast<size_t>(cell)][d] =
+                static_cast<int16_t>(Board::contains(next) ? Board::indexOf(next) : kNoCell);
+        }
+    }
+    return table;
+}
+constexpr NeighbourTable kNeighbours = neighbourTable();
+
+int neighbour(int cell, Direction d) { return kNeighbours[static_cast<size_t>(cell)][static_cast<size_t>(d)]; }
 
 // The compact state below holds only what the move rule can produce: a box
 // leaves the rule's floor behind, a push lands a box, a fix turns the box and
@@ -80,6 +99,8 @@ struct Layout {
     // Each cell's code with the boxes lifted off and every target filled:
     // what it holds once nothing moves there any more.
     std::array<int16_t, kCells> ground{};
+    std::array<MoveOutcome, kCells> aheadGround{};
+    std::array<MoveOutcome, kCells> beyondGround{};
     std::vector<int> targetCells;
     // pushesTo[i][cell]: the fewest pushes that bring a lone box from cell
     // onto targetCells[i], kFar if none can. Walls only grow during play, so
@@ -95,20 +116,32 @@ struct Layout {
                 ground[static_cast<size_t>(cell)] = game::boxLandsAs(MoveOutcome::Fix);
                 targetCells.push_back(cell);
             }
+            aheadGround[static_cast<size_t>(cell)] = game::aheadOutcome(ground[static_cast<size_t>(cell)]);
+            beyondGround[static_cast<size_t>(cell)] = game::boxOutcome(ground[static_cast<size_t>(cell)]);
         }
         for (int target : targetCells) pushesTo.push_back(pushDistances(target));
     }
 
-    // The code the game's board holds at `cell` in state s.
-    int16_t codeAt(const State& s, int cell) const {
-        if (s.boxes.has(cell)) return code(TileCode::Box);
-        if (s.openTargets.has(cell)) return code(TileCode::Target);
-        return ground[static_cast<size_t>(cell)];
+    // The move rule's two tests on `cell` in state s: the player moving onto
+    // it, and a box pushed onto it. The rule is asked once per code, here and
+    // in the constructor, so the search reads bits and a table.
+    MoveOutcome ahead(const State& s, int cell) const {
+        if (s.boxes.has(cell)) return kAheadBox;
+        if (s.openTargets.has(cell)) return kAheadTarget;
+        return aheadGround[static_cast<size_t>(cell)];
+    }
+    MoveOutcome beyond(const State& s, int cell) const {
+        if (s.boxes.has(cell)) return kBeyondBox;
+        if (s.openTargets.has(cell)) return kBeyondTarget;
+        return beyondGround[static_cast<size_t>(cell)];
     }
     // The player walks onto `cell` without pushing.
-    bool walkable(const State& s, int cell) const { return game::aheadOutcome(codeAt(s, cell)) == MoveOutcome::Step; }
+    bool walkable(const State& s, int cell) const { return ahead(s, cell) == MoveOutcome::Step; }
     // Nothing will ever move onto or off `cell`: a wall, or past the board.
-    bool solid(const State& s, int cell) const { return cell == kNoCell || codeAt(s, cell) == code(TileCode::Wall); }
+    bool solid(const State& s, int cell) const {
+        return cell == kNoCell ||
+               (!s.boxes.has(cell) && !s.openTargets.has(cell) && ground[static_cast<size_t>(cell)] == kWall);
+    }
 
 private:
     std::array<int, kCells> pushDistances(int target) const {
@@ -135,10 +168,14 @@ private:
         return dist;
     }
 
-    bool boxCanRest(int cell) const { return game::boxOutcome(ground[static_cast<size_t>(cell)]) == MoveOutcome::Push; }
-    bool playerCanStand(int cell) const {
-        return game::aheadOutcome(ground[static_cast<size_t>(cell)]) == MoveOutcome::Step;
-    }
+    bool boxCanRest(int cell) const { return beyondGround[static_cast<size_t>(cell)] == MoveOutcome::Push; }
+    bool playerCanStand(int cell) const { return aheadGround[static_cast<size_t>(cell)] == MoveOutcome::Step; }
+
+    static constexpr int16_t kWall = code(TileCode::Wall);
+    static constexpr MoveOutcome kAheadBox = game::aheadOutcome(code(TileCode::Box));
+    static constexpr MoveOutcome kAheadTarget = game::aheadOutcome(code(TileCode::Target));
+    static constexpr MoveOutcome kBeyondBox = game::boxOutcome(code(TileCode::Box));
+    static constexpr MoveOutcome kBeyondTarget = game::boxOutcome(code(TileCode::Target));
 
     static Direction opposite(Direction d) {
         switch (d) {
@@ -204,10 +241,10 @@ void forEachPush(const Layout& layout, const State& s, const Walk& walk, F f) {
         for (int i = 0; i < 4; ++i) {
             const Direction d = kDirections[i];
             const int boxAt = neighbour(cell, d);
-            if (boxAt == kNoCell || game::aheadOutcome(layout.codeAt(s, boxAt)) != MoveOutcome::Push) continue;
+            if (boxAt == kNoCell || layout.ahead(s, boxAt) != MoveOutcome::Push) continue;
             const int beyond = neighbour(boxAt, d);
             if (beyond == kNoCell) continue;
-            const MoveOutcome outcome = game::boxOutcome(layout.codeAt(s, beyond));
+            const MoveOutcome outcome = layout.beyond(s, beyond);
             if (outcome == MoveOutcome::Blocked) continue;
             Push push{cell, i, s, false};
             push.after.boxes.remove(boxAt);
@@ -400,8 +437,7 @@ bool reachesPastBoardExact(const Board& board) {
         for (Direction d : kDirections) {
             const int next = neighbour(cell, d);
             if (next == kNoCell) return true;
-            if (game::aheadOutcome(layout.codeAt(s, next)) == MoveOutcome::Push && neighbour(next, d) == kNoCell)
-                return true;
+            if (layout.ahead(s, next) == MoveOutcome::Push && neighbour(next, d) == kNoCell) return true;
         }
         return false;
     };
