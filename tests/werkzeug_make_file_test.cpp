@@ -82,7 +82,7 @@ TEST_P(WerkzeugMake, KeepsTheModeOfARegularFileAndLeavesNoTemporaryFile) {
 
 TEST_P(WerkzeugMake, FailsWithTheReasonWhereTheDirectoryIsMissing) {
     std::vector<std::string> argv{QR_WERKZEUG};
-    for (std::string arg : GetParam().args) argv.push_back(arg == "out" ? "missing/out" : arg);
+    for (const std::string& arg : GetParam().args) argv.push_back(arg == "out" ? "missing/out" : arg);
     const auto run = testsupport::runProgram(argv, dir_.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("missing/out: cannot create a file in missing: No such file or directory"),

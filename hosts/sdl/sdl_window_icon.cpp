@@ -12,7 +12,7 @@
 namespace media {
 namespace {
 
-constexpr int kIconSize = 32;
+constexpr size_t kIconSize = 32;
 
 // The pixel art of art/icons/icon32.txt, one string a row: a hex digit is a
 // palette colour, '.' is transparent.
@@ -43,13 +43,14 @@ void setWindowClass() {
 
 void setWindowIcon(SDL_Window* window) {
     std::vector<uint32_t> pixels(kIconSize * kIconSize, 0);
-    for (int y = 0; y < kIconSize; ++y) {
+    for (size_t y = 0; y < kIconSize; ++y) {
         const char* row = kIconRows[y];
-        const int length = static_cast<int>(std::strlen(row));
-        for (int x = 0; x < kIconSize && x < length; ++x) pixels[static_cast<size_t>(y * kIconSize + x)] = argb(row[x]);
+        const size_t length = std::strlen(row);
+        for (size_t x = 0; x < kIconSize && x < length; ++x) pixels[y * kIconSize + x] = argb(row[x]);
     }
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kIconSize, kIconSize, 32, kIconSize * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888);
+    constexpr int kSide = static_cast<int>(kIconSize);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kSide, kSide, 32, kSide * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;  // the window works without one
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);

@@ -27,7 +27,7 @@ bool writeAll(int fd, std::string_view text) {
 // replaces, else read and write for all as the umask allows (mkstemp would
 // leave the file readable by its owner only).
 mode_t modeFor(const std::filesystem::path& path) {
-    struct stat st;
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
