@@ -60,8 +60,6 @@ size_t hashOf(const State& s) {
     return static_cast<size_t>(h ^ (h >> 33));
 }
 
-// neighbours[cell][d]: the cell one step in direction d, kNoCell past the
-// board. Worked out at compile time: the search asks for it in every loop.
 // A direction's place in kDirections is its value, so either indexes it.
 constexpr bool directionsInValueOrder() {
     for (size_t d = 0; d < std::size(kDirections); ++d)
@@ -70,6 +68,8 @@ constexpr bool directionsInValueOrder() {
 }
 static_assert(directionsInValueOrder());
 
+// kNeighbours[cell][d]: the cell one step in direction d, kNoCell past the
+// board. Worked out at compile time: the search asks for it in every loop.
 using NeighbourTable = std::array<std::array<int16_t, 4>, kCells>;
 constexpr NeighbourTable neighbourTable() {
     NeighbourTable table{};
@@ -99,6 +99,8 @@ struct Layout {
     // Each cell's code with the boxes lifted off and every target filled:
     // what it holds once nothing moves there any more.
     std::array<int16_t, kCells> ground{};
+    // The move rule's verdict on each ground code: the player moving onto
+    // it, and a box pushed onto it.
     std::array<MoveOutcome, kCells> aheadGround{};
     std::array<MoveOutcome, kCells> beyondGround{};
     std::vector<int> targetCells;
@@ -123,8 +125,9 @@ struct Layout {
     }
 
     // The move rule's two tests on `cell` in state s: the player moving onto
-    // it, and a box pushed onto it. The rule is asked once per code, here and
-    // in the constructor, so the search reads bits and a table.
+    // it, and a box pushed onto it. The rule is asked once per code (here for
+    // a box and an open target, in the constructor for the ground), so the
+    // search reads bits and a table.
     MoveOutcome ahead(const State& s, int cell) const {
         if (s.boxes.has(cell)) return kAheadBox;
         if (s.openTargets.has(cell)) return kAheadTarget;
