@@ -65,7 +65,8 @@ Pictures::Pictures()
       winner(block("winner", 17503)),
       bar(block("bar", 6001)) {}
 
-Game::Game(media::Host& h, const std::filesystem::path& dir) : host(h), files(dir), screen(h), keyboard(h), music(h) {}
+Game::Game(media::Host& h, const std::filesystem::path& dir)
+    : host(h), files(dir, &h), screen(h), keyboard(h), music(h) {}
 
 Phase startUp(Game& g) {
     g.screen.clearScreen();

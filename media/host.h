@@ -81,6 +81,13 @@ public:
     // reference and presents it when the program next waits or polls.
     virtual void framebufferChanged(const Framebuffer& fb) = 0;
 
+    // Files: a read from fd, which is no regular file (a pipe, a terminal, a
+    // device), may find nothing to read yet. Returns once fd can be read
+    // (data, its end or an error), or throws HostShutdown when the program
+    // must end meanwhile: a signal, a closed window, a time limit. By
+    // default it returns at once and the read waits on its own.
+    virtual void waitUntilReadable(int /*fd*/) {}
+
     // A trace of what the program does, for tests and tools. Hosts that do
     // not record return false and ignore the lines.
     virtual bool tracing() const { return false; }

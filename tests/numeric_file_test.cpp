@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "media/files/extended_long_double.h"
 #include "media/files/numeric_errno.h"
 #include "media/files/numeric_file.h"
@@ -539,6 +540,50 @@ TEST(NumericFileRead, AFileCutShortWhileOpenEndsWhereItNowEnds) {
     EXPECT_EQ(error, media::kInputPastEnd);
     ASSERT_LT(rest.size(), 19999u) << "reading did not notice the file was cut";
     for (size_t i = 0; i + 1 < rest.size(); ++i) EXPECT_EQ(rest[i], i + 1) << "only what was read ahead";
+}
+
+// Counts the waits reads ask of it and, once told to, ends the program in
+// the wait as a signal or a closed window would.
+class WaitingHost : public media::HeadlessHost {
+public:
+    void waitUntilReadable(int fd) override {
+        ++waits;
+        if (endInWait) throw media::HostShutdown{143};
+        media::HeadlessHost::waitUntilReadable(fd);
+    }
+    int waits = 0;
+    bool endInWait = false;
+};
+
+// Only a file that is no regular file can keep a read waiting for good: its
+// reads wait on the host first, and the host can end the program there.
+TEST(NumericFileRead, ReadsFromAPipeWaitOnTheHostWhichCanEndTheProgram) {
+    TempDir dir;
+    dir.write("plain", "1\r\n");
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    // Open for writing here, so that reading finds no end but no data.
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    WaitingHost host;
+    NumericFiles files(dir.path(), &host);
+    files.openInput("plain", 1);
+    EXPECT_EQ(files.inputInteger16(1), 1);
+    EXPECT_EQ(host.waits, 0) << "a regular file has its bytes at hand";
+
+    ASSERT_EQ(::write(writer, "7\r\n", 3), 3);
+    files.openInput("pipe", 2);
+    EXPECT_EQ(files.inputInteger16(2), 7);
+    EXPECT_EQ(host.waits, 1);
+    host.endInWait = true;
+    int exitCode = -1;
+    try {
+        files.inputNumber(2);
+    } catch (const media::HostShutdown& shutdown) {
+        exitCode = shutdown.exitCode;
+    }
+    EXPECT_EQ(exitCode, 143) << "the read with nothing to read did not wait on the host";
+    ::close(writer);
 }
 
 TEST(NumericFileRead, DeviceErrorWhileReading) {

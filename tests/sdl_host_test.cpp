@@ -2,7 +2,10 @@
 // on their own, and the real `spiel` program in a real window under Xvfb,
 // driven by xdotool and compared with the headless runner.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QR_LEAK_CHECKED 1
@@ -432,6 +435,39 @@ TEST_F(SpielWindow, EndsAtOnceOnSignalsCtrlBreakAndClose) {
         // Still in graphics: no text lines to show.
         EXPECT_EQ(spiel->result().out, "");
         EXPECT_FALSE(server_->waitForWindow(kTitle, 0ms));
+    }
+}
+
+// The settings file is a pipe whose writer never writes: the game waits in
+// its first read, and a signal or a close request still ends it.
+TEST_F(SpielWindow, SignalsAndCloseEndAReadThatGetsNoData) {
+    const struct {
+        const char* what;
+        int signal;  // 0: the window is closed instead
+        int exitCode;
+    } cases[] = {{"SIGTERM", SIGTERM, 143}, {"SIGINT", SIGINT, 130}, {"window closed", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.signal == 0 && !server_->hasWindowManager()) continue;
+        testsupport::GameDir dir;
+        const std::filesystem::path levnum = dir.path() / "levnum";
+        std::filesystem::remove(levnum);
+        ASSERT_EQ(mkfifo(levnum.c_str(), 0644), 0);
+        // Open for writing here and never written to.
+        const int writer = open(levnum.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        auto spiel = launch(dir.path());
+        const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+        ASSERT_TRUE(window);
+        if (c.signal) {
+            spiel->signal(c.signal);
+        } else {
+            ASSERT_TRUE(server_->sendKeys(*window, {"alt+F4"}));
+        }
+        const bool ended = spiel->waitForExit(20s);
+        close(writer);
+        ASSERT_TRUE(ended) << "the waiting read kept the game running";
+        EXPECT_EQ(spiel->result().exitCode, c.exitCode) << spiel->result().err;
     }
 }
 

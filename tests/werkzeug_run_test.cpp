@@ -1,6 +1,9 @@
 // werkzeug run: scripts, key names, shots, trace files, limits and exit codes.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -253,6 +256,22 @@ TEST(WerkzeugRun, RefusesAScriptLargerThanFourMebibytes) {
             EXPECT_EQ(r.out, "");
         }
     }
+}
+
+// A data file that is a pipe whose writer never writes: virtual time goes on
+// while the read waits, so the time limit still ends the run.
+TEST(WerkzeugRun, TheTimeLimitEndsARunWhoseReadGetsNoData) {
+    GameDir dir;
+    const std::filesystem::path levnum = dir.path() / "levnum";
+    std::filesystem::remove(levnum);
+    ASSERT_EQ(mkfifo(levnum.c_str(), 0644), 0);
+    // Open for writing here and never written to.
+    const int writer = open(levnum.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    // The time guard only turns a hang into a failure.
+    const RunResult r = runProgram({"timeout", "-s", "KILL", "60", QR_WERKZEUG, "run", "--limit", "2"}, dir.path());
+    close(writer);
+    EXPECT_EQ(r.exitCode, 124) << r.err;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "hosts/headless/headless_host.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 
 namespace media {
@@ -85,6 +88,17 @@ void HeadlessHost::wait(uint64_t deadline) {
     deliverDue();
     if (deadline <= now_) return;
     advanceTo(std::min(deadline, nextStep()));
+}
+
+void HeadlessHost::waitUntilReadable(int fd) {
+    constexpr int kSystemTickMilliseconds = static_cast<int>((kClocksPerSystemTick * 1000 + kPitHz - 1) / kPitHz);
+    for (;;) {
+        checkShutdown();
+        pollfd file{fd, POLLIN, 0};
+        const int ready = ::poll(&file, 1, kSystemTickMilliseconds);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells what it is
+        if (ready == 0) advanceTo(now_ + kClocksPerSystemTick);
+    }
 }
 
 void HeadlessHost::startSoundTicks() {

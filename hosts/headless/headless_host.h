@@ -86,6 +86,10 @@ public:
         framebuffer_ = &fb;
         pollsSinceWork_ = 0;
     }
+    // While nothing comes, virtual time passes as real time does, one
+    // system tick per system tick waited: the time limit ends a read that
+    // waits for good.
+    void waitUntilReadable(int fd) override;
     bool tracing() const override { return traceOut_ != nullptr; }
     void trace(std::string_view line) override;
 

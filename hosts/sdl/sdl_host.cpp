@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +32,9 @@ namespace {
 // this: SIGINT and SIGTERM are noticed within it. Anything else that can
 // happen wakes the wait itself (an event, a tick) or sets its length.
 constexpr int kLongestSleepMilliseconds = 250;
+// SDL's event queue has no descriptor to poll together with a file, so a
+// read that waits looks at the window's events between slices this long.
+constexpr int kFileWaitSliceMilliseconds = 50;
 constexpr int kAudioBufferSamples = 512;
 // The audio device is closed once the player has been off this long; a
 // device kept open plays silence and wakes its thread for every buffer.
@@ -69,6 +74,7 @@ public:
     void lockSound() override { soundMutex_.lock(); }
     void unlockSound() override;
     void framebufferChanged(const Framebuffer& fb) override;
+    void waitUntilReadable(int fd) override;
 
 private:
     // Forwards the stream's ticks to the handler while the tick source runs.
@@ -526,6 +532,19 @@ void SdlHost::handleText(const char* text) {
         push({static_cast<uint8_t>(c), textScan_});
     }
     textScan_ = 0;
+}
+
+// A signal cuts the poll short at once; a close is seen within a slice.
+void SdlHost::waitUntilReadable(int fd) {
+    for (;;) {
+        checkShutdown();
+        presentIfDue();
+        pumpEvents(0);
+        checkShutdown();
+        pollfd file{fd, POLLIN, 0};
+        const int ready = ::poll(&file, 1, kFileWaitSliceMilliseconds);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells what it is
+    }
 }
 
 void SdlHost::checkShutdown() {

@@ -1,5 +1,6 @@
 #include "media/files/numeric_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include "media/files/numeric_field.h"
 #include "media/files/numeric_lookup.h"
 #include "media/files/unique_fd.h"
+#include "media/host.h"
 #include "media/service_error.h"
 
 namespace media {
@@ -35,6 +37,7 @@ struct OpenFile {
     FileNumber number = 0;
     std::string name;  // as asked for, for diagnostics
     UniqueFd handle;
+    Host* waitOn = nullptr;  // for a file whose reads can block
     FileMode mode = FileMode::Input;
     std::array<unsigned char, kReadAhead> buffer{};
     size_t count = 0;        // bytes valid in buffer
@@ -45,6 +48,7 @@ struct OpenFile {
     bool refill() {
         filePosition += static_cast<off_t>(count);
         count = position = 0;
+        if (waitOn != nullptr) waitOn->waitUntilReadable(handle.get());
         ssize_t got;
         do got = ::read(handle.get(), buffer.data(), buffer.size());
         while (got < 0 && errno == EINTR);
@@ -146,7 +150,7 @@ bool plainInteger(OpenFile& f, Extended& value) {
 
 }  // namespace
 
-NumericFiles::NumericFiles(std::filesystem::path dir) : dir_(std::move(dir)) {}
+NumericFiles::NumericFiles(std::filesystem::path dir, Host* host) : dir_(std::move(dir)), host_(host) {}
 
 NumericFiles::~NumericFiles() = default;
 NumericFiles::NumericFiles(NumericFiles&&) noexcept = default;
@@ -175,6 +179,9 @@ void NumericFiles::openUnnoted(std::string_view name, FileNumber number) {
     file->number = number;
     file->name = std::string(name);
     file->handle.reset(openNoCase(dir_, upper));
+    // Only a regular file always has its bytes at hand.
+    struct stat st {};
+    if (host_ != nullptr && (fstat(file->handle.get(), &st) != 0 || !S_ISREG(st.st_mode))) file->waitOn = host_;
     file->refill();  // on failure the record and its handle go away with it
     try {
         open_.emplace(number, std::move(file));

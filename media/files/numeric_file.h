@@ -15,6 +15,8 @@
 
 namespace media {
 
+class Host;
+
 using FileNumber = int;
 
 struct OpenFile;
@@ -29,8 +31,10 @@ struct FileFailure {
 
 class NumericFiles {
 public:
-    // Names are looked up in dir, without regard to case.
-    explicit NumericFiles(std::filesystem::path dir = ".");
+    // Names are looked up in dir, without regard to case. A read from a file
+    // that is no regular file first waits on the host, if one is given, so
+    // that the program can still be ended while nothing comes.
+    explicit NumericFiles(std::filesystem::path dir = ".", Host* host = nullptr);
     ~NumericFiles();
     NumericFiles(const NumericFiles&) = delete;
     NumericFiles& operator=(const NumericFiles&) = delete;
@@ -58,6 +62,7 @@ private:
     std::string nameOf(FileNumber number) const;
 
     std::filesystem::path dir_;
+    Host* host_ = nullptr;
     std::map<FileNumber, std::unique_ptr<OpenFile>> open_;
     std::optional<FileFailure> lastFailure_;
 };
