@@ -6,7 +6,8 @@ want=(build-essential cmake pkg-config libsdl2-dev libpng-dev libcli11-dev)
 if [ "${1:-play}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
          xvfb xdotool x11-utils imagemagick tmux util-linux openbox
-         lintian desktop-file-utils appstream man-db dpkg-dev fakeroot file)
+         lintian desktop-file-utils appstream man-db dpkg-dev fakeroot file
+         libxdamage-dev libxtst-dev)
 fi
 missing=()
 for p in "${want[@]}"; do

@@ -18,6 +18,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -253,6 +254,52 @@ TEST_F(SdlHostEvents, TheBufferHoldsFifteenKeystrokesAndDropsTheRest) {
     keyDown(SDL_SCANCODE_F11, SDLK_F11);  // the window's own key, never the game's
     const std::vector<std::pair<int, int>> expected(15, {0, 80});
     EXPECT_EQ(takeAll(), expected);
+}
+
+struct TickCounter : media::SoundTickHandler {
+    std::atomic<uint64_t> ticks{0};
+    void onSoundTick() override { ++ticks; }
+};
+
+// The dummy audio driver keeps no time: once the first picture is out the
+// host gives up on it, lets go of the audio subsystem (and the thread SDL
+// keeps there to look for devices), and the clock gives the sound ticks,
+// none lost however the waits fall.
+TEST_F(SdlHostEvents, WithoutATimingAudioDeviceTheClockGivesEveryTickAndNoAudioThreadStays) {
+    media::Framebuffer fb;
+    fb.cells.assign(80 * 25, 0x0720);
+    host_->framebufferChanged(fb);
+    host_->idle();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+    TickCounter counter;
+    host_->setSoundTickHandler(&counter);
+    uint64_t started = 0;
+    {
+        media::SoundLock lock(*host_);
+        started = host_->now();
+        host_->startSoundTicks();
+    }
+    // Tick n falls at clock n x 2048: ten system ticks from the start, every
+    // one of those 320 has come (a busy machine may hand them over late, but
+    // all of them), and none before its time.
+    const uint64_t target = (started + 10 * media::kClocksPerSystemTick) / media::kClocksPerSoundTick -
+                            started / media::kClocksPerSoundTick;
+    const uint64_t giveUp = started + 30 * media::kClocksPerSystemTick;
+    while (counter.ticks < target && host_->now() < giveUp) {
+        EXPECT_LE(counter.ticks, host_->now() / media::kClocksPerSoundTick - started / media::kClocksPerSoundTick);
+        host_->wait(giveUp);
+    }
+    {
+        media::SoundLock lock(*host_);
+        host_->stopSoundTicks();
+    }
+    EXPECT_GE(counter.ticks, target);
+    const uint64_t atStop = counter.ticks;
+    const uint64_t later = host_->now() + 2 * media::kClocksPerSystemTick;
+    while (host_->now() < later) host_->wait(later);
+    EXPECT_EQ(counter.ticks, atStop);  // stopped means stopped
+    host_->setSoundTickHandler(nullptr);
 }
 
 TEST_F(SdlHostEvents, TheClockCountsPitClocksAndWaitsReachTheirDeadline) {

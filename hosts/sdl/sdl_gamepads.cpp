@@ -41,7 +41,7 @@ bool SdlGamepads::start() {
     return true;
 }
 
-void SdlGamepads::takeInPlugged() {
+void SdlGamepads::dropUnplugged() {
     for (auto pad = pads_.begin(); pad != pads_.end();) {
         if (SDL_GameControllerGetAttached(pad->controller)) {
             ++pad;
@@ -50,6 +50,11 @@ void SdlGamepads::takeInPlugged() {
         SDL_GameControllerClose(pad->controller);
         pad = pads_.erase(pad);
     }
+}
+
+// Telling a game controller from another joystick searches SDL's whole
+// mapping table, so new pads are looked for less often than pads are read.
+void SdlGamepads::takeInPlugged() {
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         if (!SDL_IsGameController(i)) continue;
@@ -63,9 +68,13 @@ void SdlGamepads::update(uint64_t clock, std::vector<Keystroke>& out) {
     if (!started_ || clock < nextLook_) return;
     // Reads the devices and finds pads plugged in or out since the last look.
     SDL_GameControllerUpdate();
-    takeInPlugged();
+    dropUnplugged();
+    if (clock >= nextHotPlugLook_) {
+        takeInPlugged();
+        nextHotPlugLook_ = clock + kHotPlugLookClocks;
+    }
     for (Pad& pad : pads_) pad.keys.update(controlsOf(pad.controller), clock, out);
-    nextLook_ = clock + (pads_.empty() ? kHotPlugLookClocks : kPaceClocks);
+    nextLook_ = pads_.empty() ? nextHotPlugLook_ : clock + kPaceClocks;
 }
 
 int SdlGamepads::millisecondsUntilDue(uint64_t clock) const {

@@ -1,8 +1,8 @@
 #pragma once
 // Gamepads through SDL's game controller API, read at the host's own pace.
 // SDL's event wait polls every millisecond while it delivers joystick
-// events, so those events stay off: the pads are looked at every 10 ms while
-// one is attached, and for new ones at each of the host's longest sleeps.
+// events, so those events stay off: the pads are looked at every 12 ms while
+// one is attached, and for new ones every quarter of a second.
 
 #include <SDL.h>
 
@@ -15,8 +15,8 @@ namespace media {
 
 class SdlGamepads {
 public:
-    static constexpr uint64_t kPaceClocks = kPitHz / 100;       // 10 ms
-    static constexpr uint64_t kHotPlugLookClocks = kPitHz / 4;  // 250 ms
+    static constexpr uint64_t kPaceClocks = kPitHz * 12 / 1000;  // 12 ms
+    static constexpr uint64_t kHotPlugLookClocks = kPitHz / 4;   // 250 ms
 
     SdlGamepads() = default;
     ~SdlGamepads();
@@ -30,7 +30,8 @@ public:
     // appends the keystrokes their controls give.
     void update(uint64_t clock, std::vector<Keystroke>& out);
     // Milliseconds until the next look while a pad is attached, else
-    // INT32_MAX (new pads are looked for whenever the host wakes anyway).
+    // INT32_MAX: new pads are looked for when the host wakes, which it does
+    // at least every quarter of a second anyway.
     int millisecondsUntilDue(uint64_t clock) const;
     size_t attached() const { return pads_.size(); }
 
@@ -40,11 +41,13 @@ private:
         SDL_JoystickID id;
         GamepadKeys keys;
     };
+    void dropUnplugged();
     void takeInPlugged();
 
     bool started_ = false;
     std::vector<Pad> pads_;
     uint64_t nextLook_ = 0;
+    uint64_t nextHotPlugLook_ = 0;
 };
 
 }  // namespace media

@@ -466,7 +466,12 @@ void SdlHost::push(Keystroke key) {
 
 void SdlHost::pumpEvents(int timeoutMilliseconds) {
     SDL_Event event;
-    if (timeoutMilliseconds > 0 && SDL_WaitEventTimeout(&event, timeoutMilliseconds)) handle(event);
+    if (timeoutMilliseconds > 0) {
+        // A wait that ran out found nothing: pumping the display connection
+        // again at once would only cost another round of calls.
+        if (!SDL_WaitEventTimeout(&event, timeoutMilliseconds)) return;
+        handle(event);
+    }
     while (SDL_PollEvent(&event)) handle(event);
 }
 
