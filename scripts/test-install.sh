@@ -155,6 +155,15 @@ ln -s "$scratch/gone/l2" "$userdir/l2"
 printf 1 | player '' "$launcher" --setup >/dev/null 2>&1
 check "a link that leads nowhere is replaced" same "$(readlink "$userdir/l2")" "$root/usr/share/games/quaderrollen/l2"
 
+# A levnum that links to the shipped one would let the setup write through
+# it; the launcher puts a copy in its place.
+rm "$userdir/levnum"
+ln -s "$root/usr/share/games/quaderrollen/levnum" "$userdir/levnum"
+player '' "$launcher" --setup </dev/null >/dev/null 2>&1 || true  # no key: the setup writes nothing
+check "a levnum linked to the shipped one becomes the player's own file" \
+  test -f "$userdir/levnum" -a ! -L "$userdir/levnum"
+check "the shipped levnum stays as it was" cmp -s "$root/usr/share/games/quaderrollen/levnum" data/levnum
+
 # The README's advice for level makers, as written, in the game directory.
 (cd "$userdir" && "$root/usr/bin/quaderrollen-werkzeug" level show l5 | sed '2s/^#@ /#@$/' > my.txt &&
   "$root/usr/bin/quaderrollen-werkzeug" level make my.txt l5) >/dev/null 2>&1
