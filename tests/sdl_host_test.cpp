@@ -18,6 +18,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -547,6 +548,44 @@ TEST_F(SpielWindow, F11AndAltEnterToggleFullscreenAndBack) {
     spiel->signal(SIGTERM);
     ASSERT_TRUE(spiel->waitForExit(20s));
     EXPECT_EQ(spiel->result().exitCode, 143) << spiel->result().err;
+}
+
+// The X server goes away while the game shows a text screen (the fatal
+// error of an empty directory, for four seconds): the text still reaches
+// the terminal, the loss is one line of the game's own, and the exit
+// status is that of a missing display, not Xlib's 1.
+TEST(SpielDisplayLost, EndsWithTheScreensTextOneLineAndExit5) {
+    if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
+    if (!testsupport::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    testsupport::TempDir dir;
+    const testsupport::GameRun headless = testsupport::runScripted(dir.path(), "wait 1000\nshot fatal\n");
+    ASSERT_TRUE(headless.shots.count("fatal"));
+    const std::vector<std::string> text = game::nonBlankTextLines(headless.shots.at("fatal"));
+    ASSERT_FALSE(text.empty());
+
+    auto server = std::make_unique<testsupport::XvfbServer>(800, 600);
+    if (server->display().empty()) GTEST_SKIP() << server->problem();
+    testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(), spielEnvironment(server->display()));
+    const std::optional<std::string> window = server->waitForWindow(kTitle, 20s);
+    ASSERT_TRUE(window);
+    // Until the window shows the text.
+    bool shown = false;
+    for (int i = 0; i < 30 && !shown; ++i) {
+        const media::RgbImage picture = server->capture(*window);
+        shown = std::any_of(picture.pixels.begin(), picture.pixels.end(), [](uint32_t p) { return p != 0; });
+        if (!shown) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(shown) << "no text in the window";
+    server.reset();
+
+    ASSERT_TRUE(spiel.waitForExit(20s)) << "spiel hangs after the display went away";
+    EXPECT_EQ(spiel.result().exitCode, 5) << spiel.result().err;
+    EXPECT_EQ(linesOf(spiel.result().out), text);
+    const std::vector<std::string> err = linesOf(spiel.result().err);
+    const auto aboutTheDisplay = std::count_if(
+        err.begin(), err.end(), [](const std::string& l) { return l.find("display") != std::string::npos; });
+    EXPECT_EQ(aboutTheDisplay, 1) << spiel.result().err;
+    EXPECT_EQ(spiel.result().err.find("XIO"), std::string::npos) << spiel.result().err;
 }
 
 TEST(SpielWithoutDisplay, SaysSoOnOneLineAndExitsWith5) {

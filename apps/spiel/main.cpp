@@ -1,7 +1,8 @@
 // The game program: the whole game in a window, its data files in the
 // current directory. What the text screen shows at the end goes to the
 // terminal, a file the game could not read is named on stderr, and the exit
-// status is the game's.
+// status is the game's; a display lost on the way ends it with the text the
+// screen then shows.
 
 #include <cstdio>
 #include <iostream>
@@ -12,13 +13,24 @@
 
 namespace {
 
-constexpr int kNoDisplayExitCode = 5;
+constexpr int kNoDisplayExitCode = media::kDisplayLostExitCode;
+
+void printTextLines(const media::Framebuffer& screen) {
+    for (const std::string& line : game::nonBlankTextLines(screen)) std::cout << line << '\n';
+    std::cout.flush();
+}
+
+// The display went away under the game: its text goes to the terminal as
+// at any other end.
+void onDisplayLost(const media::Framebuffer* screen) {
+    if (screen != nullptr) printTextLines(*screen);
+}
 
 }  // namespace
 
 int main() {
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHost(error);
+    std::unique_ptr<media::Host> host = media::createSdlHost(error, onDisplayLost);
     if (!host) {
         std::fprintf(stderr, "spiel: %s\n", error.c_str());
         return kNoDisplayExitCode;
@@ -27,7 +39,6 @@ int main() {
     // The window goes before the terminal gets its lines.
     host.reset();
     if (!end.fileProblem.empty()) std::fprintf(stderr, "spiel: %s\n", end.fileProblem.c_str());
-    for (const std::string& line : game::nonBlankTextLines(end.finalScreen)) std::cout << line << '\n';
-    std::cout.flush();
+    printTextLines(end.finalScreen);
     return end.exitCode;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "hosts/sdl/sdl_clock_ticks.h"
+#include "hosts/sdl/sdl_display_loss.h"
 #include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_keymap.h"
 #include "hosts/sdl/sdl_video.h"
@@ -45,6 +47,7 @@ volatile std::sig_atomic_t gSignal = 0;
 extern "C" void onTerminatingSignal(int signal) { gSignal = signal; }
 
 bool startVideo(std::string& error);
+void endOnDisplayLoss();
 
 class SdlHost final : public Host {
 public:
@@ -57,6 +60,10 @@ public:
     SdlHost& operator=(SdlHost&&) = delete;
 
     bool open(std::string& error);
+    // The speaker off and its threads stopped, for an end without the
+    // destructor.
+    void silenceForGood();
+    const Framebuffer* screen() const { return framebuffer_; }
 
     bool keyWaiting() override;
     Keystroke takeKey() override;
@@ -147,7 +154,12 @@ private:
     struct sigaction oldTerminate_ {};
 };
 
+// The open host, for the display connection's handler.
+SdlHost* gDisplayHost = nullptr;
+DisplayLostHandler gOnDisplayLost = nullptr;
+
 SdlHost::~SdlHost() {
+    if (gDisplayHost == this) gDisplayHost = nullptr;
     clockTicks_.reset();
     closeAudioDevice();
     gamepads_.reset();
@@ -171,6 +183,10 @@ bool SdlHost::open(std::string& error) {
     video_ = std::make_unique<SdlVideo>();
     if (!video_->open(error)) return false;
     refreshClocks_ = video_->refreshClocks();
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        gDisplayHost = this;
+        watchX11DisplayConnection(endOnDisplayLoss);
+    }
     wakeEvent_ = SDL_RegisterEvents(1);
     gate_.host = this;
     // The audio device opens after the first picture is shown.
@@ -597,9 +613,25 @@ void SdlHost::present() {
     if (!soundChecked_) openSound();
 }
 
+void SdlHost::silenceForGood() {
+    clockTicks_.reset();
+    closeAudioDevice();
+}
+
+// On the thread that found the connection broken, inside an SDL call that
+// cannot go on; the program ends here.
+void endOnDisplayLoss() {
+    if (gDisplayHost != nullptr) gDisplayHost->silenceForGood();
+    if (gOnDisplayLost != nullptr) gOnDisplayLost(gDisplayHost != nullptr ? gDisplayHost->screen() : nullptr);
+    std::fputs("spiel: the connection to the display was lost\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(kDisplayLostExitCode);
+}
+
 }  // namespace
 
-std::unique_ptr<Host> createSdlHost(std::string& error) {
+std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost) {
+    gOnDisplayLost = onDisplayLost;
     auto host = std::make_unique<SdlHost>();
     if (!host->open(error)) return nullptr;
     return host;

@@ -14,10 +14,19 @@ namespace media {
 inline constexpr int kWindowClosedExitCode = 0;
 inline constexpr int kInterruptExitCode = 130;  // SIGINT
 inline constexpr int kTerminateExitCode = 143;  // SIGTERM
+// The connection to the display broke, as when none is found at start.
+inline constexpr int kDisplayLostExitCode = 5;
+
+// Called when the display connection breaks under the running program, with
+// the screen as the game last drew it (nullptr before it drew anything), to
+// put its text where the program's end would. The host has switched the
+// speaker off; once this returns, it says so on stderr in one line and ends
+// the program with kDisplayLostExitCode.
+using DisplayLostHandler = void (*)(const Framebuffer* screen);
 
 // Opens the window (before anything is drawn) and the audio device. Null,
 // with a one-line reason in `error`, when no display can be reached. Without
 // a usable audio device the host runs silently and says so once on stderr.
-std::unique_ptr<Host> createSdlHost(std::string& error);
+std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost = nullptr);
 
 }  // namespace media
