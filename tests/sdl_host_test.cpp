@@ -320,16 +320,21 @@ TEST_F(SdlHostEvents, TheClockCountsPitClocksAndWaitsReachTheirDeadline) {
 
 constexpr const char* kTitle = "Brinkels Quaderrollen";
 
-// Under the sanitizers the program still has its memory errors caught, but
-// not leaks: the system's D-Bus and GL libraries keep allocations to the end
-// and are unloaded before the leak check can name them.
-std::string sanitizerOptions() {
+// Under the sanitizers the program has its memory errors and its leaks
+// caught; leaks of the system libraries beneath SDL are held back by the
+// committed suppressions.
+std::vector<std::string> sanitizerOptions() {
     const char* options = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") + "detect_leaks=0";
+    return {std::string("ASAN_OPTIONS=") + (options ? std::string(options) + ":" : "") + "detect_leaks=1",
+            std::string("LSAN_OPTIONS=suppressions=") + QR_SOURCE_DIR +
+                "/tests/lsan_suppressions.txt:print_suppressions=0"};
 }
 
 std::vector<std::string> spielEnvironment(const std::string& display) {
-    return {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", sanitizerOptions()};
+    std::vector<std::string> environment = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY",
+                                            "-SDL_VIDEODRIVER"};
+    for (std::string& option : sanitizerOptions()) environment.push_back(std::move(option));
+    return environment;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -591,9 +596,10 @@ TEST(SpielDisplayLost, EndsWithTheScreensTextOneLineAndExit5) {
 TEST(SpielWithoutDisplay, SaysSoOnOneLineAndExitsWith5) {
     if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
     testsupport::GameDir dir;
-    testsupport::BackgroundProgram spiel(
-        {QR_SPIEL}, dir.path(),
-        {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", sanitizerOptions()});
+    std::vector<std::string> environment = {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER",
+                                            "SDL_AUDIODRIVER=dummy"};
+    for (std::string& option : sanitizerOptions()) environment.push_back(std::move(option));
+    testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(), environment);
     ASSERT_TRUE(spiel.waitForExit(20s)) << "spiel hangs without a display";
     EXPECT_EQ(spiel.result().exitCode, 5);
     EXPECT_EQ(spiel.result().out, "");

@@ -33,7 +33,8 @@ TEST(SpielFileProblem, EmptyDirectoryNamesTheFirstPictureAndEndsWith53) {
     testsupport::BackgroundProgram spiel(
         {QR_SPIEL}, dir.path(),
         {"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER",
-         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
+         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=1",
+         std::string("LSAN_OPTIONS=suppressions=") + QR_SOURCE_DIR + "/tests/lsan_suppressions.txt"});
     ASSERT_TRUE(spiel.waitForExit(30s));
     EXPECT_EQ(spiel.result().exitCode, 53);
     EXPECT_EQ(linesOf(spiel.result().out),

@@ -57,7 +57,8 @@ TEST(SpielWindowIdentity, ClassIsTheApplicationIdAndTheIconIsTheGames) {
         {QR_SPIEL}, QR_DATA_DIR,
         {"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER",
          "-SDL_VIDEO_X11_WMCLASS",
-         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
+         std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=1",
+         std::string("LSAN_OPTIONS=suppressions=") + QR_SOURCE_DIR + "/tests/lsan_suppressions.txt"});
     const auto window = server.waitForWindow("Brinkels Quaderrollen", 20s);
     ASSERT_TRUE(window);
 

@@ -8,6 +8,17 @@
 #include <iostream>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QR_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef QR_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "game/game.h"
 #include "hosts/sdl/sdl_host.h"
 
@@ -36,6 +47,12 @@ int main() {
         return kNoDisplayExitCode;
     }
     game::GameEnd end = game::runGame(*host, ".");
+#ifdef QR_LEAK_CHECKED
+    // The sanitizer build checks for leaks here, once, while the drivers SDL
+    // loaded are still there: closing the window unloads them, and a leak
+    // of theirs found later could not be told by its library from ours.
+    __lsan_do_leak_check();
+#endif
     // The window goes before the terminal gets its lines.
     host.reset();
     if (!end.fileProblem.empty()) std::fprintf(stderr, "spiel: %s\n", end.fileProblem.c_str());
