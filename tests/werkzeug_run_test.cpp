@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,41 @@ TEST(WerkzeugRun, WritesTheSpeakerAsAWavFileOfTheRunsLength) {
     for (size_t i = 44; i + 1 < 44 + 2 * 48000; i += 2) loud += wav[i] != 0 || wav[i + 1] != 0;
     EXPECT_GT(loud, 40000u);
     EXPECT_EQ(wav.substr(wav.size() - 2000), std::string(2000, '\0'));
+}
+
+// The speaker log another host's sound is compared with: every tone change
+// by sound tick, inside runs of the tick source.
+TEST(WerkzeugRun, LogsTheSpeakerByTickInsideRunsOfTheTickSource) {
+    GameDir dir("1\r\n1\r\n", 1);
+    const RunResult r = werkzeug({"--limit", "3", "--sound", "speaker.txt"}, dir.path());
+    EXPECT_EQ(r.exitCode, 124);
+    std::istringstream log(readFileBytes(dir / "speaker.txt"));
+    uint64_t tick = 0;
+    uint64_t lastTick = 0;
+    std::string what;
+    bool running = false;
+    int runs = 0;
+    int sounding = 0;
+    while (log >> tick >> what) {
+        EXPECT_GE(tick, lastTick) << what;
+        lastTick = tick;
+        if (what == "start") {
+            EXPECT_FALSE(running) << "tick " << tick;
+            running = true;
+            ++runs;
+        } else if (what == "stop") {
+            running = false;
+        } else {
+            // Outside a run only the end's switching off, to silence.
+            const bool audible = std::stoi(what) > 36;
+            EXPECT_TRUE(running || !audible) << "a tone outside a run at tick " << tick;
+            sounding += audible;
+        }
+    }
+    // The start-up jingle's nine notes, then the player switches off.
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(sounding, 9);
+    EXPECT_FALSE(running);
 }
 
 TEST(WerkzeugRun, RefusesBadScriptsAndArguments) {

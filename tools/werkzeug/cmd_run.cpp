@@ -27,6 +27,7 @@ struct RunOptions {
     std::string trace;
     std::string shots;
     std::string wav;
+    std::string sound;
     double limitSeconds = 600;
 };
 
@@ -39,6 +40,29 @@ media::Framebuffer blankTextScreen() {
     fb.cells.assign(static_cast<size_t>(fb.columns) * static_cast<size_t>(fb.rows), 0x0720);
     return fb;
 }
+
+// The speaker as the host is asked to drive it, for comparing with another
+// host's: every setTone with its sound tick, and where the tick source
+// starts and stops ("TICK start", "TICK stop", "TICK DIVISOR" lines).
+class SpeakerLogHost : public media::HeadlessHost {
+public:
+    void setTone(uint16_t divisor) override {
+        log_ << currentSoundTick() << ' ' << divisor << '\n';
+        HeadlessHost::setTone(divisor);
+    }
+    void startSoundTicks() override {
+        log_ << currentSoundTick() << " start\n";
+        HeadlessHost::startSoundTicks();
+    }
+    void stopSoundTicks() override {
+        log_ << currentSoundTick() << " stop\n";
+        HeadlessHost::stopSoundTicks();
+    }
+    std::string log() const { return log_.str(); }
+
+private:
+    std::ostringstream log_;
+};
 
 void writeShot(const fs::path& shots, const std::string& name, const media::Framebuffer& fb) {
     media::writePng(shots / (name + ".png"), media::renderFramebuffer(fb));
@@ -92,7 +116,7 @@ int run(const RunOptions& opt) {
         return kUsageError;
     }
 
-    media::HeadlessHost host;
+    SpeakerLogHost host;
     std::ofstream traceFile;
     if (!opt.trace.empty()) {
         traceFile.open(opt.trace, std::ios::binary);
@@ -122,6 +146,11 @@ int run(const RunOptions& opt) {
         if (!media::writeWav(opt.wav, host.toneChanges(), 0, ticks))
             throw std::runtime_error("cannot write " + opt.wav);
     }
+    if (!opt.sound.empty()) {
+        std::ofstream sound(opt.sound, std::ios::binary);
+        sound << host.log();
+        if (!sound) throw std::runtime_error("cannot write " + opt.sound);
+    }
     for (const std::string& line : game::nonBlankTextLines(end.finalScreen)) std::cout << line << '\n';
     std::cout.flush();
     return end.exitCode;
@@ -136,6 +165,8 @@ RegisterCommand reg([](CLI::App& app, int& exitCode) {
     sub->add_option("--trace", opt->trace, "Write the trace of the run to this file");
     sub->add_option("--shots", opt->shots, "Directory for screenshots (NAME.png, NAME.txt, final.*)");
     sub->add_option("--wav", opt->wav, "Write the speaker's sound to this WAV file");
+    sub->add_option("--sound", opt->sound,
+                    "Write the speaker's tone changes and tick source starts and stops, one a line, by sound tick");
     sub->add_option("--limit", opt->limitSeconds, "Stop with exit code 124 after this much virtual time (seconds)");
     sub->callback([&exitCode, opt] {
         try {
