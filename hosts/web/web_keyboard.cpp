@@ -1,0 +1,68 @@
+#include "hosts/web/web_keyboard.h"
+
+#include <string>
+
+#include "hosts/web/dom_key_code.h"
+#include "media/display/cp437.h"
+#include "media/input/key_table.h"
+
+namespace media::web {
+
+namespace {
+
+// A key's text is one character; longer values of KeyboardEvent.key name
+// keys ("Enter", "Dead", "Unidentified").
+bool oneCharacter(std::string_view key) {
+    if (key.empty()) return false;
+    const auto lead = static_cast<unsigned char>(key[0]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    return key.size() == length;
+}
+
+char layoutLetter(std::string_view key) {
+    if (key.size() != 1) return '\0';
+    const char c = key[0];
+    if (c >= 'a' && c <= 'z') return c;
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return '\0';
+}
+
+}  // namespace
+
+void WebKeyboard::keyDown(std::string_view code, unsigned modifiers, std::string_view key) {
+    const uint16_t usage = usageOfCode(code);
+    if (usage == 0 || keytable::isModifierKey(usage)) return;
+    // Some systems report AltGr as Ctrl+Alt as well; it selects characters.
+    const bool altGraph = (modifiers & kAltGraph) != 0;
+    const keytable::Modifiers shiftState{
+        .shift = (modifiers & kShift) != 0,
+        .ctrl = !altGraph && (modifiers & kCtrl) != 0,
+        .alt = !altGraph && (modifiers & kAlt) != 0,
+        .altGr = altGraph,
+        .numLock = (modifiers & kNumLock) != 0,
+    };
+    const keytable::KeyResult result = keytable::translateKey(usage, shiftState, layoutLetter(key));
+    switch (result.kind) {
+        case keytable::KeyResult::Kind::Stroke: push(result.stroke); break;
+        case keytable::KeyResult::Kind::Break: break_ = true; break;
+        case keytable::KeyResult::Kind::Text:
+            if (!oneCharacter(key)) break;
+            for (char c : cp437::fromUtf8(key)) push({static_cast<uint8_t>(c), result.stroke.scan});
+            break;
+        case keytable::KeyResult::Kind::None: break;
+    }
+}
+
+Keystroke WebKeyboard::take() {
+    if (buffer_.empty()) return {0, 0};
+    const Keystroke key = buffer_.front();
+    buffer_.pop_front();
+    return key;
+}
+
+void WebKeyboard::push(Keystroke key) {
+    // A keystroke typed into a full buffer is lost, as on the PC.
+    if (buffer_.size() < kKeyBufferSize) buffer_.push_back(key);
+}
+
+}  // namespace media::web
