@@ -1,0 +1,12 @@
+// The game in a web page: it starts on the player's first click or key, its
+// data files preloaded at /data, and ends with its last screen on the canvas.
+
+#include "game/game.h"
+#include "hosts/web/web_host.h"
+
+int main() {
+    std::unique_ptr<media::Host> host = media::web::createWebHost();
+    const game::GameEnd end = game::runGame(*host, "/data");
+    media::web::finishWebRun(*host, end.finalScreen, end.exitCode);
+    return 0;
+}

@@ -1,0 +1,275 @@
+#include "hosts/web/web_host.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hosts/web/web_keyboard.h"
+#include "hosts/web/web_page.h"
+#include "media/display/render.h"
+#include "media/framebuffer.h"
+#include "media/sound/speaker_stream.h"
+
+namespace media::web {
+
+namespace {
+
+// The canvas is drawn at most once per display refresh; the browser shows
+// it when the game next yields.
+constexpr uint64_t kRefreshClocks = kPitHz / 60;
+// Samples rendered and handed over in one piece at most.
+constexpr size_t kChunkSamples = 4096;
+constexpr int kExitAfterBreak = 255;
+// A poll that finds no key yields this long at most (a key ends it at once):
+// the game's loops go on between polls, and a tab idling in the menu wakes
+// only about 30 times a second.
+constexpr uint64_t kIdleClocks = kPitHz * 33 / 1000;
+
+class WebHost final : public Host {
+public:
+    WebHost(bool audio, int sampleRate);
+    // The tick gate points back at this object.
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+    WebHost(WebHost&&) = delete;
+    WebHost& operator=(WebHost&&) = delete;
+    ~WebHost() override = default;
+
+    bool keyWaiting() override;
+    Keystroke takeKey() override;
+    bool breakRequested() override { return keyboard_.breakRequested(); }
+    void clearBreakRequest() override { keyboard_.clearBreakRequest(); }
+    uint64_t now() override;
+    void idle() override;
+    void wait(uint64_t deadline) override;
+    void setSoundTickHandler(SoundTickHandler* handler) override { handler_ = handler; }
+    void startSoundTicks() override;
+    void stopSoundTicks() override;
+    void setTone(uint16_t divisor) override;
+    // One thread: the ticks run on the game's own, inside its polls and waits.
+    void lockSound() override {}
+    void unlockSound() override {}
+    void framebufferChanged(const Framebuffer& fb) override { framebuffer_ = &fb; }
+    bool tracing() const override { return debug_; }
+    void trace(std::string_view line) override;
+
+    void present(const Framebuffer& fb);
+
+private:
+    // Forwards the stream's ticks to the handler while the tick source runs.
+    struct TickGate : SoundTickHandler {
+        WebHost* host = nullptr;
+        void onSoundTick() override { host->deliverTick(); }
+    };
+
+    void deliverTick();
+    void pumpInput();
+    void pumpSound();
+    uint64_t audioPosition() const;
+    void presentIfDue();
+    bool framebufferDirty() const;
+    // Yields until something can have changed: a key (the page ends the wait
+    // early), the next sound tick, a picture due, or the caller's deadline.
+    void sleepUntilNext(uint64_t deadline, bool settled);
+
+    const double startMs_;
+    const bool audio_;
+    SpeakerStream stream_;
+    uint64_t position_;  // samples of the stream rendered (or skipped) so far
+    std::vector<int16_t> samples_ = std::vector<int16_t>(kChunkSamples);
+    bool silent_ = true;
+
+    WebKeyboard keyboard_;
+    std::array<char, 64> code_{};
+    std::array<char, 64> key_{};
+
+    SoundTickHandler* handler_ = nullptr;
+    TickGate gate_;
+    bool ticking_ = false;
+    uint64_t ticksDelivered_ = 0;
+    uint64_t ticksSeen_ = 0;
+
+    const Framebuffer* framebuffer_ = nullptr;
+    const Framebuffer* shown_ = nullptr;
+    uint64_t shownVersion_ = 0;
+    uint64_t lastPresent_ = 0;
+    std::vector<uint8_t> rgba_;
+
+    const bool debug_;
+};
+
+WebHost::WebHost(bool audio, int sampleRate)
+    : startMs_(qr_now_ms()), audio_(audio), stream_(sampleRate), position_(audioPosition()), debug_(qr_debug() != 0) {
+    gate_.host = this;
+}
+
+// --- keyboard ------------------------------------------------------------
+
+void WebHost::pumpInput() {
+    for (;;) {
+        const int flags =
+            qr_next_key(code_.data(), static_cast<int>(code_.size()), key_.data(), static_cast<int>(key_.size()));
+        if (flags == 0) break;
+        keyboard_.keyDown(code_.data(), static_cast<unsigned>(flags - 256), key_.data());
+    }
+}
+
+bool WebHost::keyWaiting() {
+    pumpInput();
+    pumpSound();
+    presentIfDue();
+    return keyboard_.waiting();
+}
+
+Keystroke WebHost::takeKey() { return keyboard_.take(); }
+
+// --- time ------------------------------------------------------------------
+
+uint64_t WebHost::now() {
+    const double ms = std::max(0.0, qr_now_ms() - startMs_);
+    return static_cast<uint64_t>(ms * (static_cast<double>(kPitHz) / 1000.0));
+}
+
+void WebHost::idle() {
+    pumpInput();
+    pumpSound();
+    presentIfDue();
+    if (keyboard_.waiting()) return;
+    sleepUntilNext(now() + kIdleClocks, true);
+    pumpInput();
+    pumpSound();
+}
+
+void WebHost::wait(uint64_t deadline) {
+    pumpInput();
+    pumpSound();
+    presentIfDue();
+    if (ticksDelivered_ == ticksSeen_ && now() < deadline) {
+        sleepUntilNext(deadline, false);
+        pumpInput();
+        pumpSound();
+    }
+    ticksSeen_ = ticksDelivered_;
+}
+
+void WebHost::sleepUntilNext(uint64_t deadline, bool settled) {
+    int64_t ms = -1;
+    auto sooner = [&ms](int64_t candidate) { ms = ms < 0 ? candidate : std::min(ms, candidate); };
+    if (deadline != kNoDeadline) {
+        const uint64_t clock = now();
+        sooner(clock >= deadline ? 0 : static_cast<int64_t>(((deadline - clock) * 1000 + kPitHz - 1) / kPitHz));
+    }
+    if (ticking_) {
+        const auto samples = static_cast<int64_t>(stream_.samplesToNextTick());
+        sooner((samples * 1000 + stream_.sampleRate() - 1) / stream_.sampleRate());
+    }
+    const bool dirty = framebufferDirty();
+    if (dirty) {
+        const uint64_t since = now() - lastPresent_;
+        sooner(since >= kRefreshClocks ? 0 : static_cast<int64_t>(((kRefreshClocks - since) * 1000) / kPitHz + 1));
+    }
+    if (debug_) {
+        qr_status(static_cast<int>(keyboard_.size()), (settled ? 1 : 0) | (dirty ? 2 : 0) | (ticking_ ? 4 : 0));
+    }
+    qr_sleep(static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
+}
+
+// --- sound -----------------------------------------------------------------
+
+uint64_t WebHost::audioPosition() const {
+    const double position = qr_sample_position();
+    return position > 0 ? static_cast<uint64_t>(position) : 0;
+}
+
+// Renders the stream up to where the audio clock stands, running the sound
+// ticks that fall within it in order; what sounds goes to the audio side,
+// stamped with its first sample, and plays one hand-over later.
+void WebHost::pumpSound() {
+    const uint64_t target = audioPosition();
+    if (target <= position_) return;
+    if (!ticking_ && silent_) {
+        position_ = target;  // nothing sounds and nothing counts
+        return;
+    }
+    while (position_ < target) {
+        const auto count = static_cast<size_t>(std::min<uint64_t>(target - position_, kChunkSamples));
+        const uint64_t start = position_;
+        stream_.fill(samples_.data(), count, &gate_);
+        position_ += count;
+        if (!audio_) continue;
+        const bool sounding = std::any_of(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count),
+                                          [](int16_t s) { return s != 0; });
+        if (sounding) qr_play_samples(samples_.data(), static_cast<int>(count), static_cast<double>(start));
+    }
+}
+
+void WebHost::deliverTick() {
+    if (!ticking_ || !handler_) return;
+    handler_->onSoundTick();
+    ++ticksDelivered_;
+}
+
+void WebHost::startSoundTicks() {
+    ticking_ = true;
+    if (debug_) qr_sound_ticks(1, static_cast<double>(stream_.ticks()));
+}
+
+void WebHost::stopSoundTicks() {
+    ticking_ = false;
+    if (debug_) qr_sound_ticks(0, static_cast<double>(stream_.ticks()));
+}
+
+void WebHost::setTone(uint16_t divisor) {
+    stream_.setTone(divisor);
+    silent_ = divisor <= kSilentDivisor;
+    if (debug_) qr_tone(static_cast<double>(stream_.ticks()), divisor);
+}
+
+void WebHost::trace(std::string_view line) {
+    if (debug_) qr_trace(std::string(line).c_str());
+}
+
+// --- display -----------------------------------------------------------------
+
+bool WebHost::framebufferDirty() const {
+    return framebuffer_ && (framebuffer_ != shown_ || framebuffer_->version != shownVersion_);
+}
+
+void WebHost::presentIfDue() {
+    if (!framebufferDirty()) return;
+    if (shown_ != nullptr && now() - lastPresent_ < kRefreshClocks) return;
+    present(*framebuffer_);
+    shown_ = framebuffer_;
+    shownVersion_ = framebuffer_->version;
+}
+
+void WebHost::present(const Framebuffer& fb) {
+    const RgbImage image = renderFramebuffer(fb);
+    rgba_.resize(image.pixels.size() * 4);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const uint32_t rgb = image.pixels[i];
+        rgba_[4 * i] = static_cast<uint8_t>(rgb >> 16);
+        rgba_[4 * i + 1] = static_cast<uint8_t>(rgb >> 8);
+        rgba_[4 * i + 2] = static_cast<uint8_t>(rgb);
+        rgba_[4 * i + 3] = 0xFF;
+    }
+    qr_present(rgba_.data(), image.width, image.height);
+    lastPresent_ = now();
+}
+
+}  // namespace
+
+std::unique_ptr<Host> createWebHost() {
+    qr_wait_for_start();
+    return std::make_unique<WebHost>(qr_has_audio() != 0, qr_sample_rate());
+}
+
+void finishWebRun(Host& host, const Framebuffer& fb, int exitCode) {
+    // After a break nothing more is drawn: the canvas keeps what it showed.
+    if (exitCode != kExitAfterBreak) static_cast<WebHost&>(host).present(fb);
+    qr_finished(exitCode);
+}
+
+}  // namespace media::web
