@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those missing.
-# Usage: scripts/deps.sh [play|test]   (test adds what the test suites use)
+# Usage: scripts/deps.sh [play|test|web]   (test adds what the test suites use, web the browser build)
 set -euo pipefail
 want=(build-essential cmake pkg-config libsdl2-dev libpng-dev libcli11-dev)
 if [ "${1:-play}" = test ]; then
@@ -8,6 +8,9 @@ if [ "${1:-play}" = test ]; then
          xvfb xdotool x11-utils imagemagick tmux util-linux openbox
          lintian desktop-file-utils appstream man-db dpkg-dev fakeroot file
          libxdamage-dev libxtst-dev)
+fi
+if [ "${1:-play}" = test ] || [ "${1:-play}" = web ]; then
+  want+=(emscripten nodejs npm chromium)  # the web version and its browser tests
 fi
 missing=()
 for p in "${want[@]}"; do

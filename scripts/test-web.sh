@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The browser stage: builds the web version, has the headless runner play
+# the reference runs, and drives the page in Debian's chromium with the same
+# keys (tests/web/browser_test.mjs).
+#   scripts/test-web.sh [NATIVE_BUILD_DIR]
+# NATIVE_BUILD_DIR is a native build whose werkzeug to use (default:
+# build/test, which scripts/test.sh has built; configured and built here
+# otherwise).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native=${1:-build/test}
+jobs=$(nproc)
+
+scripts/deps.sh web
+
+WEB_JOBS=$jobs scripts/web.sh build
+
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$native" -j"$jobs" --target werkzeug
+werkzeug=$native/tools/werkzeug
+
+# The reference runs, from the shipped data.
+ref=build/web-test
+rm -rf "$ref"
+mkdir -p "$ref/whole" "$ref/sound" "$ref/quiet" "$ref/quiet-data"
+# The whole game as the golden test plays it, with a shot of the title too.
+awk '!done && /^wait 3700$/ { print "wait 1700"; print "shot title"; print "wait 2000"; done = 1; next } { print }' \
+  tests/golden/whole_game.script >"$ref/whole.script"
+"$werkzeug" run --dir data --script "$ref/whole.script" --trace "$ref/whole/trace" --shots "$ref/whole/shots" \
+  >/dev/null
+cp tests/web/sound.script "$ref/sound.script"
+"$werkzeug" run --dir data --script "$ref/sound.script" --trace "$ref/sound/trace" --sound "$ref/sound/speaker" \
+  --limit 60 >/dev/null ||
+  [ $? -eq 124 ]
+# Sound off, as the page's control writes it, up to the menu.
+cp data/* "$ref/quiet-data/"
+printf '22\r\n0\r\n' >"$ref/quiet-data/levnum"
+"$werkzeug" run --dir "$ref/quiet-data" --trace "$ref/quiet/trace" --limit 6 >/dev/null || [ $? -eq 124 ]
+
+# puppeteer-core drives Debian's chromium; it downloads no browser of its own.
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/browser_test.mjs build/web "$ref"
