@@ -1,6 +1,7 @@
 #include "media/files/extended.h"
 
 #include <bit>
+#include <cstring>
 
 namespace media {
 
@@ -20,7 +21,9 @@ Extended extendedFromInteger(int64_t value) {
 }
 
 Extended extendedFromSingle(float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    // memcpy rather than std::bit_cast, which the browser build's library lacks.
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
     const bool negative = (bits >> 31) != 0;
     const int field = static_cast<int>((bits >> 23) & 0xFF);
     const uint64_t fraction = bits & 0x7FFFFF;

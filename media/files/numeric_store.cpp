@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
@@ -62,7 +63,10 @@ float toSingle(Extended value) {
         if (bits >= kInfinityBits) throw ServiceError(kOverflow);
     }
     if (value.negative()) bits |= 0x80000000u;
-    return std::bit_cast<float>(bits);
+    // memcpy rather than std::bit_cast, which the browser build's library lacks.
+    float single;
+    std::memcpy(&single, &bits, sizeof single);
+    return single;
 }
 
 }  // namespace media
