@@ -10,7 +10,12 @@ if [ "${1:-play}" = test ]; then
          libxdamage-dev libxtst-dev)
 fi
 if [ "${1:-play}" = test ] || [ "${1:-play}" = web ]; then
-  want+=(emscripten nodejs npm chromium)  # the web version and its browser tests
+  # The web version and its browser tests; by command, since node and npm
+  # may come from outside Debian.
+  command -v emcc >/dev/null || want+=(emscripten)
+  command -v node >/dev/null || want+=(nodejs)
+  command -v npm >/dev/null || want+=(npm)
+  command -v chromium >/dev/null || want+=(chromium)
 fi
 missing=()
 for p in "${want[@]}"; do
