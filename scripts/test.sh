@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test:
-# the normal build, then the same suites under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the bounded fuzz runs.
+# Installs what is missing, then runs every test stage. Stages are
+# independent and run side by side (scripts/stages.sh: QR_STAGES at once,
+# QR_JOBS jobs each); each writes build/logs/<stage>.log, printed if the stage
+# fails, and the run ends non-zero if any stage failed.
+#
+# A stage is one line below: `stage NAME COMMAND...`, longest first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
-scripts/test-layers.sh
-jobs=$(nproc)
+. scripts/stages.sh
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/test -j"$jobs"
-ctest --test-dir build/test -j"$jobs" --output-on-failure
-scripts/test-install.sh build/install
-scripts/test-web.sh build/test
+# clang-tidy reads the clang build's compile commands: configured here, once,
+# before that build and the check start side by side.
+scripts/test-clang.sh configure
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON -DQR_BUILD_BENCH=OFF >/dev/null
-cmake --build build/asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j"$jobs" --output-on-failure
+stage tidy scripts/test-tidy.sh
+stage gcc scripts/test-gcc.sh
+stage clang scripts/test-clang.sh build
+stage asan scripts/test-asan.sh
+stage tsan scripts/test-tsan.sh
+stage install scripts/test-install.sh build/install
+stage web scripts/test-web.sh build/web-native
+stage fuzz tests/fuzz/run.sh
+stage layers scripts/test-layers.sh
 
-if [ -x tests/fuzz/run.sh ]; then
-  tests/fuzz/run.sh
-fi
+run_stages

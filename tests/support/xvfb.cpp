@@ -152,7 +152,9 @@ bool XvfbServer::startWindowManager(const std::string& program) {
 }
 
 RunResult XvfbServer::run(const std::vector<std::string>& argv) const {
-    std::vector<std::string> command = {"env", "DISPLAY=" + display_};
+    // Bounded: a tool waiting on a window whose program has gone (import
+    // does) fails the test instead of hanging the suite.
+    std::vector<std::string> command = {"env", "DISPLAY=" + display_, "timeout", "30"};
     command.insert(command.end(), argv.begin(), argv.end());
     return runProgram(command, fs::temp_directory_path());
 }

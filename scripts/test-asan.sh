@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Every suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in
+# a clang debug build; a leak, a bad access or undefined behaviour fails it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${QR_JOBS:-$(nproc)}
+CC=clang CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON -DQR_BUILD_BENCH=OFF >/dev/null
+cmake --build build/asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan -j"$jobs" --output-on-failure

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The clang build with warnings as errors, and every test in it. Its
+# compile_commands.json is what scripts/test-tidy.sh checks.
+#
+#   scripts/test-clang.sh             configure, build, test
+#   scripts/test-clang.sh configure   only configure (for clang-tidy)
+#   scripts/test-clang.sh build       build and test a configured tree
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${QR_JOBS:-$(nproc)}
+step=${1:-all}
+
+if [ "$step" != build ]; then
+  CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_WERROR=ON >/dev/null
+fi
+[ "$step" = configure ] && exit 0
+cmake --build build/clang -j"$jobs"
+ctest --test-dir build/clang -j"$jobs" --output-on-failure

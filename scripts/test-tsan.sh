@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# ThreadSanitizer over the suites that run threads: the music player under a
+# tick thread of its own, the speaker stream, and the SDL host with its audio
+# callback, tick thread and the real program in a window. A clang build of
+# those suites alone; tests/tsan.supp lists what is let pass, each with why.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${QR_JOBS:-$(nproc)}
+suites=(music_test speaker_stream_test sdl_host_test sdl_picture_test sdl_gamepad_test)
+
+CC=clang CXX=clang++ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_SANITIZE_THREAD=ON \
+  -DQR_BUILD_BENCH=OFF >/dev/null
+present=()
+for suite in "${suites[@]}"; do
+  [ -f "tests/$suite.cpp" ] && present+=("$suite")
+done
+cmake --build build/tsan -j"$jobs" --target "${present[@]}"
+
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
+status=0
+cd build/tsan/tests
+for suite in "${present[@]}"; do
+  if ./"$suite" --gtest_brief=1 >"$suite.log" 2>&1; then
+    echo "$suite: clean"
+  else
+    cat "$suite.log"
+    echo "$suite: FAILED under ThreadSanitizer (log above)" >&2
+    status=1
+  fi
+done
+exit $status
