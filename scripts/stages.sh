@@ -26,7 +26,7 @@ stage() {
   stage_commands+=("$(printf '%q ' "$@")")
 }
 
-declare -A stage_pid stage_start stage_status stage_took
+declare -A stage_pid=() stage_start=() stage_status=() stage_took=()
 
 start_stage() {
   local i=$1 name=${stage_names[$1]}
