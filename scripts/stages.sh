@@ -53,8 +53,10 @@ reap_stage() {
     if [ "$status" = 0 ]; then
       echo "stage $name: ok in ${took} s"
     else
-      echo "stage $name: FAILED (exit $status) in ${took} s; its log, $log_dir/$name.log:"
-      sed "s/^/  $name| /" "$log_dir/$name.log"
+      echo "stage $name: FAILED (exit $status) in ${took} s; $log_dir/$name.log says:"
+      # Progress lines of builds and passed tests say nothing about what failed.
+      grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' \
+        "$log_dir/$name.log" | sed "s/^/  $name| /"
     fi
   done
 }

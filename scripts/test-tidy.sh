@@ -18,7 +18,8 @@ files="^$PWD/(apps|bench|game|hosts|media|setup|tests|tools)/"
   >build/clang/tidy.log 2>&1 && status=0 || status=$?
 # The runner echoes each command line; what clang-tidy said is the rest.
 if [ "$status" != 0 ] || grep -qE '(warning|error):' build/clang/tidy.log; then
-  sed 's/\x1b\[[0-9;]*m//g' build/clang/tidy.log | grep -vE '^(clang-tidy|[0-9]+ warnings? generated\.|Suppressed [0-9]+ warnings|Use -header-filter)' \
+  sed 's/\x1b\[[0-9;]*m//g' build/clang/tidy.log |
+    grep -vE '^(\S*clang-tidy(-[0-9]+)? |[0-9]+ warnings? (and [0-9]+ errors? )?generated\.|Suppressed [0-9]+ warnings|Use -header-filter)' \
     >&2 || true
   echo "clang-tidy: warnings (above)" >&2
   exit 1

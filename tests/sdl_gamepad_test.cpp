@@ -43,9 +43,9 @@ Strokes strokesOf(const std::vector<Keystroke>& keys) {
 TEST(GamepadKeys, DpadFirstThenTheStickBeyondItsDeadZoneAlongItsDominantAxis) {
     const int third = 32768 / 3;
     const struct {
-        const char* what;
+        const char* what = nullptr;
         PadControls controls;
-        PadDirection direction;
+        PadDirection direction = PadDirection::None;
     } cases[] = {
         {"nothing", {}, PadDirection::None},
         {"D-pad up", {.up = true}, PadDirection::Up},
@@ -161,6 +161,8 @@ public:
     ~VirtualPad() { unplug(); }
     VirtualPad(const VirtualPad&) = delete;
     VirtualPad& operator=(const VirtualPad&) = delete;
+    VirtualPad(VirtualPad&&) = delete;
+    VirtualPad& operator=(VirtualPad&&) = delete;
 
     bool plugged() const { return joystick_ != nullptr; }
     void button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }

@@ -268,7 +268,7 @@ struct TickCounter : media::SoundTickHandler {
 // none lost however the waits fall.
 TEST_F(SdlHostEvents, WithoutATimingAudioDeviceTheClockGivesEveryTickAndNoAudioThreadStays) {
     media::Framebuffer fb;
-    fb.cells.assign(80 * 25, 0x0720);
+    fb.cells.assign(size_t{80} * 25, 0x0720);
     host_->framebufferChanged(fb);
     host_->idle();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);

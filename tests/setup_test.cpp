@@ -406,6 +406,7 @@ std::optional<std::vector<std::string>> fullDiskPrefix() {
     if (testsupport::runProgram({"unshare", unshare, "true"}, ".").exitCode != 0) return std::nullopt;
     return std::vector<std::string>{
         "unshare", unshare, "sh", "-c",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one shell command, two lines
         "mount -t tmpfs -o size=16k tmpfs full && cd full && cp ../levnum . && (cat /dev/zero > fill) 2>/dev/null;"
         " \"$0\"; rc=$?; cat levnum > ../after; exit $rc"};
 }
@@ -436,8 +437,8 @@ TEST(SetupTool, OtherFailedFileStepsStopWithTheirErrorNumber) {
 // is never written or created.
 TEST(SetupTool, ReplacesALinkAndLeavesItsTarget) {
     struct Case {
-        const char* name;
-        const char* linkTarget;
+        const char* name = nullptr;
+        const char* linkTarget = nullptr;
         std::optional<std::string> targetBefore;  // nothing: the link dangles
     };
     const Case cases[] = {

@@ -22,6 +22,9 @@ public:
     ~SdlGamepads();
     SdlGamepads(const SdlGamepads&) = delete;
     SdlGamepads& operator=(const SdlGamepads&) = delete;
+    // It owns the open controllers and SDL's game controller subsystem.
+    SdlGamepads(SdlGamepads&&) = delete;
+    SdlGamepads& operator=(SdlGamepads&&) = delete;
 
     // Starts SDL's game controller support; false (and the host goes on
     // without pads) if it cannot.
@@ -37,8 +40,8 @@ public:
 
 private:
     struct Pad {
-        SDL_GameController* controller;
-        SDL_JoystickID id;
+        SDL_GameController* controller = nullptr;
+        SDL_JoystickID id = -1;
         GamepadKeys keys;
     };
     void dropUnplugged();
