@@ -1,38 +1,42 @@
 # Runs the test stages side by side, sourced by scripts/test.sh.
 #
-#   stage NAME COMMAND [ARGS...]   queue a stage
-#   run_stages                     run the queue; non-zero if any stage failed
+#   stage NAME [--after OTHER] COMMAND [ARGS...]
+#                 queue a stage; with --after it starts once stage OTHER has
+#                 passed (to use OTHER's build), and fails unrun if OTHER failed
+#   run_stages    run the queue; non-zero if any stage failed
 #
 # At most QR_STAGES stages run at once (default: a quarter of the cores, at
 # least two, so that a stage that waits on tests or timers leaves its cores to
 # another); each gets QR_JOBS build and test jobs (default: the cores shared
 # out among the stages that run at once, at least two). A stage's output goes
-# to build/logs/NAME.log, printed whole if the stage fails. Stages start in
-# the order they were queued: queue the long ones first.
+# to build/logs/NAME.log, printed if the stage fails. Stages start in the
+# order they were queued: queue the long ones first.
 
 cores=$(nproc)
-: "${QR_STAGES:=$(( cores / 4 > 2 ? cores / 4 : 2 ))}"
-: "${QR_JOBS:=$(( cores / QR_STAGES > 2 ? cores / QR_STAGES : 2 ))}"
+: "${QR_STAGES:=$((cores / 4 > 2 ? cores / 4 : 2))}"
+: "${QR_JOBS:=$((cores / QR_STAGES > 2 ? cores / QR_STAGES : 2))}"
 export QR_JOBS
 log_dir=build/logs
 
 stage_names=()
-stage_commands=()
+declare -A stage_command=() stage_after=() stage_pid=() stage_start=() stage_status=() stage_took=()
 
 stage() {
   local name=$1
   shift
+  if [ "${1:-}" = --after ]; then
+    stage_after[$name]=$2
+    shift 2
+  fi
   stage_names+=("$name")
-  stage_commands+=("$(printf '%q ' "$@")")
+  stage_command[$name]="$(printf '%q ' "$@")"
 }
 
-declare -A stage_pid=() stage_start=() stage_status=() stage_took=()
-
 start_stage() {
-  local i=$1 name=${stage_names[$1]}
+  local name=$1
   stage_start[$name]=$SECONDS
   # Each stage in a process group of its own, ended as a whole on Ctrl+C.
-  setsid bash -c "${stage_commands[$i]}" >"$log_dir/$name.log" 2>&1 </dev/null &
+  setsid bash -c "${stage_command[$name]}" >"$log_dir/$name.log" 2>&1 </dev/null &
   stage_pid[$name]=$!
   echo "stage $name: started"
 }
@@ -48,17 +52,38 @@ reap_stage() {
     [ "${stage_pid[$name]}" = "$pid" ] || continue
     unset "stage_pid[$name]"
     stage_status[$name]=$status
-    local took=$(( SECONDS - stage_start[$name] ))
-    stage_took[$name]=$took
+    stage_took[$name]=$((SECONDS - stage_start[$name]))
     if [ "$status" = 0 ]; then
-      echo "stage $name: ok in ${took} s"
+      echo "stage $name: ok in ${stage_took[$name]} s"
     else
-      echo "stage $name: FAILED (exit $status) in ${took} s; $log_dir/$name.log says:"
+      echo "stage $name: FAILED (exit $status) in ${stage_took[$name]} s; $log_dir/$name.log says:"
       # Progress lines of builds and passed tests say nothing about what failed.
       grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' \
         "$log_dir/$name.log" | sed "s/^/  $name| /"
     fi
   done
+}
+
+# Starts the first waiting stage whose stage to wait for has passed, or
+# fails one whose stage to wait for has failed; false if none can go.
+start_next() {
+  local i name after
+  for i in "${!waiting[@]}"; do
+    name=${waiting[$i]}
+    after=${stage_after[$name]:-}
+    if [ -z "$after" ] || [ "${stage_status[$after]:-}" = 0 ]; then
+      unset "waiting[$i]"
+      start_stage "$name"
+      return 0
+    fi
+    if [ -n "${stage_status[$after]:-}" ]; then
+      unset "waiting[$i]"
+      stage_status[$name]=1 stage_took[$name]=0
+      echo "stage $name: FAILED, not run: stage $after failed"
+      return 0
+    fi
+  done
+  return 1
 }
 
 stop_stages() {
@@ -71,12 +96,20 @@ run_stages() {
   mkdir -p "$log_dir"
   trap stop_stages INT TERM
   echo "${#stage_names[@]} stages, $QR_STAGES at a time, $QR_JOBS jobs each"
-  local i
-  for i in "${!stage_names[@]}"; do
-    while [ "${#stage_pid[@]}" -ge "$QR_STAGES" ]; do reap_stage; done
-    start_stage "$i"
+  waiting=("${stage_names[@]}")
+  while [ "${#waiting[@]}" -gt 0 ] || [ "${#stage_pid[@]}" -gt 0 ]; do
+    if [ "${#stage_pid[@]}" -lt "$QR_STAGES" ] && start_next; then continue; fi
+    if [ "${#stage_pid[@]}" -gt 0 ]; then
+      reap_stage
+    else
+      # What still waits, waits for a stage that is not queued.
+      for name in "${waiting[@]}"; do
+        stage_status[$name]=1 stage_took[$name]=0
+        echo "stage $name: FAILED, not run: stage ${stage_after[$name]} is not queued"
+      done
+      waiting=()
+    fi
   done
-  while [ "${#stage_pid[@]}" -gt 0 ]; do reap_stage; done
   trap - INT TERM
 
   local failed=0 name

@@ -4,7 +4,8 @@
 # QR_JOBS jobs each); each writes build/logs/<stage>.log, printed if the stage
 # fails, and the run ends non-zero if any stage failed.
 #
-# A stage is one line below: `stage NAME COMMAND...`, longest first.
+# A stage is one line below: `stage NAME [--after STAGE] COMMAND...`, longest
+# first; --after waits for that stage to pass, to use its build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -20,7 +21,7 @@ stage clang scripts/test-clang.sh build
 stage asan scripts/test-asan.sh
 stage tsan scripts/test-tsan.sh
 stage install scripts/test-install.sh build/install
-stage web scripts/test-web.sh build/web-native
+stage web --after gcc scripts/test-web.sh build/gcc
 stage fuzz tests/fuzz/run.sh
 stage layers scripts/test-layers.sh
 
