@@ -53,9 +53,9 @@ public:
 
     // The current time in PIT clocks.
     virtual uint64_t now() = 0;
-    // A poll found no key. The SDL host blocks a few milliseconds in its event
-    // wait (a key wakes it at once); the headless host jumps virtual time to
-    // the next thing that can happen.
+    // A poll found no key. The SDL host sleeps in its event wait until
+    // something can have changed (a key wakes it at once); the headless host
+    // jumps virtual time to the next thing that can happen.
     virtual void idle() = 0;
     // Wait until something may have changed (a keystroke, a sound tick, a
     // system tick) but no later than deadline (PIT clocks). Callers re-check

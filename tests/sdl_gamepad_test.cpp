@@ -18,6 +18,7 @@
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_video.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/system_library_leaks.h"
 #include "tests/support/window_picture.h"
 #include "tests/support/xvfb.h"
 
@@ -208,6 +209,7 @@ protected:
     }
 
     testsupport::XvfbServer server_{800, 600};
+    testsupport::SystemLibraryLeaksIgnored leaksIgnored_;
     std::unique_ptr<media::Host> host_;
 };
 
@@ -309,6 +311,7 @@ protected:
     }
 
     testsupport::XvfbServer server_{1280, 1024};
+    testsupport::SystemLibraryLeaksIgnored leaksIgnored_;
 };
 
 TEST_F(SdlGameByPad, PlaysLikeTheHeadlessRunnerForTheSameKeys) {

@@ -7,17 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QR_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QR_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef QR_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -38,6 +27,7 @@
 #include "media/display/render.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/process.h"
+#include "tests/support/system_library_leaks.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_picture.h"
 #include "tests/support/xvfb.h"
@@ -175,16 +165,6 @@ TEST(SdlPictureLayout, DefaultWindowIsTheLargestWholeMultipleThatFits) {
 
 // --- the host's event handling, with events pushed in the process ----------
 
-// The system's D-Bus and GL libraries that SDL loads keep allocations to the
-// end and are unloaded before the leak check can name them; what is
-// allocated while the host lives is not leak-checked (memory errors still are).
-struct SystemLibraryLeaksIgnored {
-#ifdef QR_LEAK_CHECKED
-    SystemLibraryLeaksIgnored() { __lsan_disable(); }
-    ~SystemLibraryLeaksIgnored() { __lsan_enable(); }
-#endif
-};
-
 class SdlHostEvents : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -224,7 +204,7 @@ protected:
     }
 
     testsupport::XvfbServer server_{800, 600};
-    SystemLibraryLeaksIgnored leaksIgnored_;
+    testsupport::SystemLibraryLeaksIgnored leaksIgnored_;
     std::unique_ptr<media::Host> host_;
 };
 

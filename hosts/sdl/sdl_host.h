@@ -1,7 +1,7 @@
 #pragma once
-// The desktop host: a window for the screen, SDL key events for the
-// keyboard, the audio device for the speaker and its sound ticks, and the
-// monotonic clock for the system-clock ticks.
+// The desktop host: a window for the screen, SDL key events and gamepads
+// for the keyboard, the audio device for the speaker and its sound ticks,
+// and the monotonic clock for the system-clock ticks.
 
 #include <memory>
 #include <string>
@@ -24,9 +24,11 @@ inline constexpr int kDisplayLostExitCode = 5;
 // the program with kDisplayLostExitCode.
 using DisplayLostHandler = void (*)(const Framebuffer* screen);
 
-// Opens the window (before anything is drawn) and the audio device. Null,
-// with a one-line reason in `error`, when no display can be reached. Without
-// a usable audio device the host runs silently and says so once on stderr.
+// Opens the window (before anything is drawn); the audio device follows
+// once the first picture is shown, and gamepad support at the first look for
+// input. Null, with a one-line reason in `error`, when no display can be
+// reached. Without a usable audio device the host runs silently and says so
+// once on stderr.
 std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost = nullptr);
 
 }  // namespace media

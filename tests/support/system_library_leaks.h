@@ -1,0 +1,29 @@
+#pragma once
+// The system's D-Bus and GL libraries that SDL loads keep allocations to the
+// end and are unloaded before the leak check can name them; what is
+// allocated while an object of this type lives is not leak-checked (memory
+// errors still are). Hold one for as long as an SDL host lives.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QR_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef QR_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace testsupport {
+
+struct SystemLibraryLeaksIgnored {
+#ifdef QR_LEAK_CHECKED
+    SystemLibraryLeaksIgnored() { __lsan_disable(); }
+    ~SystemLibraryLeaksIgnored() { __lsan_enable(); }
+    SystemLibraryLeaksIgnored(const SystemLibraryLeaksIgnored&) = delete;
+    SystemLibraryLeaksIgnored& operator=(const SystemLibraryLeaksIgnored&) = delete;
+#endif
+};
+
+}  // namespace testsupport
