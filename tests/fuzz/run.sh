@@ -12,13 +12,19 @@
 #                                             executions a target, no time limit
 #   FUZZ_MERGE=1 tests/fuzz/run.sh ...        afterwards, minimise what the run
 #                                             found into tests/fuzz/corpus/
+#   FUZZ_BENCH=1 tests/fuzz/run.sh            the benchmark: one target after
+#                                             another, each alone on one core,
+#                                             the same seed, 20 s unless
+#                                             FUZZ_SECONDS says otherwise;
+#                                             prints executions per second
 #
 # Every finding goes into tests/fuzz/corpus/<target>/ as well: the
 # regression test replays those files in the ordinary test builds.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-seconds=${FUZZ_SECONDS:-15}
+bench=${FUZZ_BENCH:-0}
+seconds=${FUZZ_SECONDS:-$([ "$bench" = 1 ] && echo 20 || echo 15)}
 runs=${FUZZ_RUNS:-}
 niceness=${FUZZ_NICE:-0}
 jobs=${FUZZ_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
@@ -64,20 +70,41 @@ fuzz() {
   rm -rf "$work"
   mkdir -p "$work" "$findings"
   cp tests/fuzz/corpus/"$target"/* "$work"/ 2>/dev/null || true
-  nice -n "$niceness" "$build/tests/fuzz/$target" "${limit[@]}" -max_len="$(max_len "$target")" \
-    -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$work" >"$build/$target.log" 2>&1
+  nice -n "$niceness" "${pin[@]}" "$build/tests/fuzz/$target" "${limit[@]}" "${seed[@]}" \
+    -max_len="$(max_len "$target")" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "$work" >"$build/$target.log" 2>&1
 }
 
-declare -A pids
+pin=() seed=()
+if [ "$bench" = 1 ]; then
+  # The core this script may run on with the highest number, the same for
+  # every target; the same seed, so that runs compare.
+  core=$(taskset -cp $$ 2>/dev/null | sed 's/.*: //' | tr ',' '\n' | sed 's/.*-//' | sort -n | tail -1)
+  [ -n "$core" ] && command -v taskset >/dev/null && pin=(taskset -c "$core")
+  seed=(-seed=1)
+fi
+
+declare -A pids codes
 for target in "${targets[@]}"; do
-  fuzz "$target" &
-  pids[$target]=$!
+  if [ "$bench" = 1 ]; then
+    # One target at a time.
+    code=0
+    fuzz "$target" || code=$?
+    codes[$target]=$code
+  else
+    fuzz "$target" &
+    pids[$target]=$!
+  fi
 done
 status=0
 for target in "${targets[@]}"; do
   log="$build/$target.log"
-  if wait "${pids[$target]}"; then
+  code=${codes[$target]:-}
+  if [ -z "$code" ]; then
+    code=0
+    wait "${pids[$target]}" || code=$?
+  fi
+  if [ "$code" = 0 ]; then
     executed=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
     rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
     echo "$target: $executed runs, $rate exec/s, no findings"
