@@ -377,6 +377,16 @@ bool hasLibrary(pid_t pid, const std::string& part) {
     return false;
 }
 
+struct Presentation {
+    const char* what;
+    const char* environment;
+    bool openGl;
+};
+constexpr Presentation kPresentations[] = {
+    {"window surface", "-SDL_FRAMEBUFFER_ACCELERATION", false},
+    {"renderer", "SDL_FRAMEBUFFER_ACCELERATION=1", true},
+};
+
 // Both ways of showing the picture: the window's own surface by default,
 // SDL's renderer where the user asks for acceleration (and where a video
 // driver has no surface). Only the renderer brings in OpenGL.
@@ -390,15 +400,7 @@ TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
     for (const char* shot : {"menu", "level", "moved", "back"}) ASSERT_TRUE(headless.shots.count(shot)) << shot;
     ASSERT_FALSE(game::nonBlankTextLines(headless.finalScreen).empty());
 
-    const struct {
-        const char* what;
-        const char* environment;
-        bool openGl;
-    } paths[] = {
-        {"window surface", "-SDL_FRAMEBUFFER_ACCELERATION", false},
-        {"renderer", "SDL_FRAMEBUFFER_ACCELERATION=1", true},
-    };
-    for (const auto& path : paths) {
+    for (const Presentation& path : kPresentations) {
         SCOPED_TRACE(path.what);
         auto spiel = launch(dir.path(), path.environment);
         const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
@@ -452,22 +454,24 @@ TEST_F(SpielWindow, EndsAtOnceOnSignalsCtrlBreakAndClose) {
         {"window closed", 0, {"alt+F4"}, 0},
     };
     testsupport::GameDir dir("3\r\n1\r\n");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.keys == std::vector<std::string>{"alt+F4"} && !server_->hasWindowManager()) continue;
-        auto spiel = launch(dir.path());
-        const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
-        ASSERT_TRUE(window);
-        if (c.signal) {
-            spiel->signal(c.signal);
-        } else {
-            ASSERT_TRUE(server_->sendKeys(*window, c.keys));
+    for (const Presentation& path : kPresentations) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + path.what);
+            if (c.keys == std::vector<std::string>{"alt+F4"} && !server_->hasWindowManager()) continue;
+            auto spiel = launch(dir.path(), path.environment);
+            const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+            ASSERT_TRUE(window);
+            if (c.signal) {
+                spiel->signal(c.signal);
+            } else {
+                ASSERT_TRUE(server_->sendKeys(*window, c.keys));
+            }
+            ASSERT_TRUE(spiel->waitForExit(20s));
+            EXPECT_EQ(spiel->result().exitCode, c.exitCode) << spiel->result().err;
+            // Still in graphics: no text lines to show.
+            EXPECT_EQ(spiel->result().out, "");
+            EXPECT_FALSE(server_->waitForWindow(kTitle, 0ms));
         }
-        ASSERT_TRUE(spiel->waitForExit(20s));
-        EXPECT_EQ(spiel->result().exitCode, c.exitCode) << spiel->result().err;
-        // Still in graphics: no text lines to show.
-        EXPECT_EQ(spiel->result().out, "");
-        EXPECT_FALSE(server_->waitForWindow(kTitle, 0ms));
     }
 }
 
@@ -507,32 +511,35 @@ TEST_F(SpielWindow, SignalsAndCloseEndAReadThatGetsNoData) {
 TEST_F(SpielWindow, F11AndAltEnterToggleFullscreenAndBack) {
     if (!server_->hasWindowManager()) GTEST_SKIP() << "fullscreen needs a window manager (openbox)";
     testsupport::GameDir dir("3\r\n0\r\n");
-    auto spiel = launch(dir.path());
-    const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
-    ASSERT_TRUE(window);
-    auto size = [&] {
-        const std::string info = server_->run({"xwininfo", "-id", *window}).out;
-        auto field = [&](const std::string& name) {
-            const size_t at = info.find(name);
-            return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+    for (const Presentation& path : kPresentations) {
+        SCOPED_TRACE(path.what);
+        auto spiel = launch(dir.path(), path.environment);
+        const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+        ASSERT_TRUE(window);
+        auto size = [&] {
+            const std::string info = server_->run({"xwininfo", "-id", *window}).out;
+            auto field = [&](const std::string& name) {
+                const size_t at = info.find(name);
+                return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+            };
+            return std::to_string(field("Width: ")) + "x" + std::to_string(field("Height: "));
         };
-        return std::to_string(field("Width: ")) + "x" + std::to_string(field("Height: "));
-    };
-    auto waitForSize = [&](const std::string& want) {
-        std::string got;
-        for (int i = 0; i < 50 && (got = size()) != want; ++i) std::this_thread::sleep_for(100ms);
-        return got;
-    };
-    for (const char* toggle : {"F11", "alt+Return"}) {
-        SCOPED_TRACE(toggle);
-        ASSERT_TRUE(server_->sendKeys(*window, {toggle}));
-        EXPECT_EQ(waitForSize("1280x1024"), "1280x1024");
-        ASSERT_TRUE(server_->sendKeys(*window, {toggle}));
-        EXPECT_EQ(waitForSize("1280x960"), "1280x960");
+        auto waitForSize = [&](const std::string& want) {
+            std::string got;
+            for (int i = 0; i < 50 && (got = size()) != want; ++i) std::this_thread::sleep_for(100ms);
+            return got;
+        };
+        for (const char* toggle : {"F11", "alt+Return"}) {
+            SCOPED_TRACE(toggle);
+            ASSERT_TRUE(server_->sendKeys(*window, {toggle}));
+            EXPECT_EQ(waitForSize("1280x1024"), "1280x1024");
+            ASSERT_TRUE(server_->sendKeys(*window, {toggle}));
+            EXPECT_EQ(waitForSize("1280x960"), "1280x960");
+        }
+        spiel->signal(SIGTERM);
+        ASSERT_TRUE(spiel->waitForExit(20s));
+        EXPECT_EQ(spiel->result().exitCode, 143) << spiel->result().err;
     }
-    spiel->signal(SIGTERM);
-    ASSERT_TRUE(spiel->waitForExit(20s));
-    EXPECT_EQ(spiel->result().exitCode, 143) << spiel->result().err;
 }
 
 // The X server goes away while the game shows a text screen (the fatal
