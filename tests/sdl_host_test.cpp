@@ -283,6 +283,67 @@ TEST_F(SdlHostEvents, WithoutATimingAudioDeviceTheClockGivesEveryTickAndNoAudioT
     host_->setSoundTickHandler(nullptr);
 }
 
+// SDL's file driver stands in for a sound card (the machines the tests run
+// on have none): the device opens once the first picture is out, closes with
+// its subsystem three seconds after the player went off, and opens again
+// before the next note, whose ticks then come from it as before.
+TEST(SdlHostAudioDevice, ClosesWhileThePlayerIsOffAndOpensAgainBeforeTheNextNote) {
+    testsupport::XvfbServer server(640, 480);
+    if (server.display().empty()) GTEST_SKIP() << server.problem();
+    testsupport::TempDir dir;
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir.path() / "audio.raw").c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    testsupport::SystemLibraryLeaksIgnored leaksIgnored;
+    std::string error;
+    std::unique_ptr<media::Host> host = media::createSdlHostWithAnyAudioDriver(error);
+    ASSERT_TRUE(host) << error;
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "opened before the first picture";
+    media::Framebuffer fb;
+    fb.cells.assign(80 * 25, 0x0720);
+    host->framebufferChanged(fb);
+    host->idle();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+
+    TickCounter counter;
+    host->setSoundTickHandler(&counter);
+    auto setTicking = [&](bool on) {
+        media::SoundLock lock(*host);
+        if (on) {
+            host->startSoundTicks();
+        } else {
+            host->stopSoundTicks();
+        }
+    };
+    // Waits until `count` more ticks came, for five seconds at most.
+    auto ticksAfter = [&](uint64_t count) {
+        const uint64_t from = counter.ticks;
+        const uint64_t giveUp = host->now() + 5 * media::kPitHz;
+        while (counter.ticks < from + count && host->now() < giveUp) host->wait(giveUp);
+        return counter.ticks - from;
+    };
+    auto idleFor = [&](uint64_t clocks) {
+        const uint64_t until = host->now() + clocks;
+        while (host->now() < until) host->wait(until);
+    };
+
+    setTicking(true);
+    EXPECT_GE(ticksAfter(100), 100u);
+    setTicking(false);
+    idleFor(media::kPitHz);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "closed before the player was off for long";
+    idleFor(media::kPitHz * 25 / 10);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "still open with the player off";
+
+    setTicking(true);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "not open again when the next note starts";
+    EXPECT_GE(ticksAfter(100), 100u);
+    setTicking(false);
+    host->setSoundTickHandler(nullptr);
+}
+
 TEST_F(SdlHostEvents, TheClockCountsPitClocksAndWaitsReachTheirDeadline) {
     const auto wallStart = std::chrono::steady_clock::now();
     const uint64_t start = host_->now();

@@ -51,7 +51,7 @@ void endOnDisplayLoss();
 
 class SdlHost final : public Host {
 public:
-    SdlHost() = default;
+    explicit SdlHost(bool unpacedAudioKeepsTime) : unpacedAudioKeepsTime_(unpacedAudioKeepsTime) {}
     ~SdlHost() override;
     // The audio callback and the tick gate hold on to this object.
     SdlHost(const SdlHost&) = delete;
@@ -146,6 +146,7 @@ private:
     // Made with the first audio device: its wave tables take a while to build.
     std::unique_ptr<SpeakerStream> speaker_;
     bool soundChecked_ = false;  // the audio device was tried once
+    const bool unpacedAudioKeepsTime_;
     SDL_AudioDeviceID audio_ = 0;
     std::atomic<uint64_t> ticksStoppedAt_{0};  // the clock when the player went off
     std::unique_ptr<ClockTickSource> clockTicks_;
@@ -291,7 +292,7 @@ void SdlHost::openSound() {
 std::string SdlHost::openAudioDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
     if (const char* driver = SDL_GetCurrentAudioDriver();
-        driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
+        !unpacedAudioKeepsTime_ && driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
         // These drivers are not paced by any real device, so their sample
         // count is no clock.
         return std::string("the ") + driver + " audio driver does not keep time";
@@ -632,7 +633,14 @@ void endOnDisplayLoss() {
 
 std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost) {
     gOnDisplayLost = onDisplayLost;
-    auto host = std::make_unique<SdlHost>();
+    auto host = std::make_unique<SdlHost>(false);
+    if (!host->open(error)) return nullptr;
+    return host;
+}
+
+std::unique_ptr<Host> createSdlHostWithAnyAudioDriver(std::string& error) {
+    gOnDisplayLost = nullptr;
+    auto host = std::make_unique<SdlHost>(true);
     if (!host->open(error)) return nullptr;
     return host;
 }

@@ -31,4 +31,9 @@ using DisplayLostHandler = void (*)(const Framebuffer* screen);
 // once on stderr.
 std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost = nullptr);
 
+// For tests of the audio device's opening and closing on machines without
+// sound hardware: SDL's file and null drivers are taken as the sound clock,
+// though only sleeps pace them.
+std::unique_ptr<Host> createSdlHostWithAnyAudioDriver(std::string& error);
+
 }  // namespace media

@@ -21,9 +21,11 @@ struct SystemLibraryLeaksIgnored {
 #ifdef QR_LEAK_CHECKED
     SystemLibraryLeaksIgnored() { __lsan_disable(); }
     ~SystemLibraryLeaksIgnored() { __lsan_enable(); }
+#else
+    SystemLibraryLeaksIgnored() {}  // user-provided, so that a guard held for its scope is no unused variable
+#endif
     SystemLibraryLeaksIgnored(const SystemLibraryLeaksIgnored&) = delete;
     SystemLibraryLeaksIgnored& operator=(const SystemLibraryLeaksIgnored&) = delete;
-#endif
 };
 
 }  // namespace testsupport
