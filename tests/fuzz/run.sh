@@ -115,13 +115,14 @@ for target in "${targets[@]}"; do
   fi
 done
 
-# Adds to the committed corpus the fewest inputs of the run that reach every
-# feature the corpus does not reach yet; the named seeds and findings stay.
+# Adds to the committed corpus the fewest inputs of the run that reach an
+# edge the corpus does not reach yet (edges only, not how often each is
+# taken, which keeps the corpus small); the named seeds and findings stay.
 if [ "${FUZZ_MERGE:-0}" = 1 ] && [ $status = 0 ]; then
   for target in "${targets[@]}"; do
     corpus=tests/fuzz/corpus/$target
     before=$(ls "$corpus" | wc -l)
-    "$build/tests/fuzz/$target" -merge=1 -max_len="$(max_len "$target")" "$corpus" "$build/work/$target" \
+    "$build/tests/fuzz/$target" -merge=1 -use_counters=0 -max_len="$(max_len "$target")" "$corpus" "$build/work/$target" \
       >"$build/$target.merge.log" 2>&1
     echo "$target: corpus of $(ls "$corpus" | wc -l) inputs ($before before), $(du -sb "$corpus" | cut -f1) bytes"
   done
