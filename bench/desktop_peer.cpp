@@ -116,6 +116,8 @@ public:
     }
     XWatcher(const XWatcher&) = delete;
     XWatcher& operator=(const XWatcher&) = delete;
+    XWatcher(XWatcher&&) = delete;
+    XWatcher& operator=(XWatcher&&) = delete;
 
     bool ok() const { return dpy_ && haveDamage_; }
 
@@ -272,6 +274,8 @@ public:
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
+    Run(Run&&) = delete;
+    Run& operator=(Run&&) = delete;
 
     bool ok() const { return window_ != 0; }
     pid_t pid() const { return process_->pid(); }
@@ -457,7 +461,9 @@ PadFigures measurePad(testsupport::XvfbServer& server, double seconds) {
     pollFor(seconds);
     getrusage(RUSAGE_SELF, &after);
     const double elapsed = msSince(start) / 1000.0;
-    auto secondsOf = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    auto secondsOf = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     const double cpu =
         secondsOf(after.ru_utime) - secondsOf(before.ru_utime) + secondsOf(after.ru_stime) - secondsOf(before.ru_stime);
     const double switches = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw + after.ru_nivcsw - before.ru_nivcsw);

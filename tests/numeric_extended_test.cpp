@@ -66,7 +66,7 @@ long double scaled(uint64_t mantissa, int power) {
 long double radixValue(const std::string& s) {
     unsigned radix = 8;
     size_t i = 1;
-    const char c = i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : 0;
+    const char c = i < s.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(s[i]))) : '\0';
     if (c == 'H' || c == 'O' || c == 'Q' || c == 'B') radix = c == 'H' ? 16 : c == 'B' ? 2 : 8, ++i;
     uint32_t value = 0;
     bool anyDigit = false;
@@ -420,8 +420,11 @@ TEST(ExtendedReader, FieldsAndStoresMatchTheNativeFormatBitForBit) {
         const int64_t k = i < 8 ? std::vector<int64_t>{-32770, -32769, -32768, -32767, 32765, 32766, 32767, 32768}[i]
                                 : f.between(-40000, 40000);
         const std::string tail = f.below(3) == 0 ? "5" : f.below(2) == 0 ? "49999999999999999" : "50000000000000001";
-        const std::string sign = k < 0 ? "-" : "";
-        r.field(sign + std::to_string(std::llabs(k)) + "." + tail);
+        std::string text = k < 0 ? "-" : "";
+        text += std::to_string(std::llabs(k));
+        text += '.';
+        text += tail;
+        r.field(text);
     }
 
     // Halfway between two singles: (2^24 + odd) 2^s, and the same as a fraction.
