@@ -22,10 +22,11 @@ constexpr uint64_t kRefreshClocks = kPitHz / 60;
 // Samples rendered and handed over in one piece at most.
 constexpr size_t kChunkSamples = 4096;
 constexpr int kExitAfterBreak = 255;
-// A poll that finds no key yields this long at most (a key ends it at once):
-// the game's loops go on between polls, and a tab idling in the menu wakes
-// only about 30 times a second.
-constexpr uint64_t kIdleClocks = kPitHz * 33 / 1000;
+// A poll that finds no key yields this long at most (a key ends it at once,
+// a sound tick or a picture due sooner): no loop of the game waits on empty
+// polls for time to pass, so a tab idling in the menu wakes only ten times a
+// second.
+constexpr uint64_t kIdleClocks = kPitHz / 10;
 
 class WebHost final : public Host {
 public:
@@ -51,7 +52,7 @@ public:
     // One thread: the ticks run on the game's own, inside its polls and waits.
     void lockSound() override {}
     void unlockSound() override {}
-    void framebufferChanged(const Framebuffer& fb) override { framebuffer_ = &fb; }
+    void framebufferChanged(const Framebuffer& fb) override;
     bool tracing() const override { return debug_; }
     void trace(std::string_view line) override;
 
@@ -213,11 +214,13 @@ void WebHost::deliverTick() {
 
 void WebHost::startSoundTicks() {
     ticking_ = true;
+    qr_audio_clock_needed(1);
     if (debug_) qr_sound_ticks(1, static_cast<double>(stream_.ticks()));
 }
 
 void WebHost::stopSoundTicks() {
     ticking_ = false;
+    qr_audio_clock_needed(0);
     if (debug_) qr_sound_ticks(0, static_cast<double>(stream_.ticks()));
 }
 
@@ -232,6 +235,17 @@ void WebHost::trace(std::string_view line) {
 }
 
 // --- display -----------------------------------------------------------------
+
+void WebHost::framebufferChanged(const Framebuffer& fb) {
+    framebuffer_ = &fb;
+    // The browser paints only when the game yields: during a long stretch of
+    // work (the start-up reading the pictures) the screen is shown once per
+    // refresh as it goes, and the first one at once.
+    if (shown_ == nullptr || now() - lastPresent_ >= kRefreshClocks) {
+        presentIfDue();
+        qr_sleep(0);
+    }
+}
 
 bool WebHost::framebufferDirty() const {
     return framebuffer_ && (framebuffer_ != shown_ || framebuffer_->version != shownVersion_);

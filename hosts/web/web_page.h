@@ -16,6 +16,10 @@ int qr_has_audio();
 int qr_sample_rate();
 // Samples the sample clock has counted since the start.
 double qr_sample_position();
+// Whether the sound ticks run. While they do not, and nothing sounds, the
+// page may hold the audio clock (the context idles instead of rendering
+// silence); it runs again, from where it stopped, when they start.
+void qr_audio_clock_needed(int needed);
 // Hands `count` samples to the audio side, to sound from sample `start` on.
 void qr_play_samples(const int16_t* samples, int count, double start);
 // performance.now() in milliseconds.

@@ -15,6 +15,9 @@ mergeInto(LibraryManager.library, {
   qr_sample_position: function () {
     return Module.qrPage.samplePosition();
   },
+  qr_audio_clock_needed: function (needed) {
+    Module.qrPage.audioClockNeeded(needed !== 0);
+  },
   qr_play_samples: function (samples, count, start) {
     Module.qrPage.playSamples(HEAP16.subarray(samples >> 1, (samples >> 1) + count), start);
   },

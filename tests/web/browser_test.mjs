@@ -276,6 +276,13 @@ test('sound: the notes as the headless runner plays them', async (context, url) 
     for (const notes of runs) notes[notes.length - 1][2] = null;
   }
   expectSameLines(got.map((r) => JSON.stringify(r)), want.map((r) => JSON.stringify(r)), 'the notes');
+  // The sounding ticks reached Web Audio as samples at the context's rate.
+  if (run.rate === 0) throw new Error('the page ran without its audio context');
+  const soundingTicks = want.flat().reduce((n, [, ticks]) => n + ticks, 0);
+  const soundingSamples = (soundingTicks * 2048 * run.rate) / 1193180;
+  if (run.samplesPlayed < soundingSamples) {
+    throw new Error(`${run.samplesPlayed} samples handed to Web Audio for ${soundingSamples.toFixed(0)} sounding`);
+  }
   await page.close();
 });
 

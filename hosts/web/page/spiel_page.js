@@ -15,6 +15,9 @@
   const kAudioLeadSeconds = 0.06;
   // The start waits this long at most for the audio context to run.
   const kAudioStartMilliseconds = 60;
+  // The audio context is held this long after the sound ticks stop, so that
+  // an idle tab renders no silence.
+  const kAudioHoldMilliseconds = 2000;
 
   const debugging = new URLSearchParams(location.search).has('debug');
   const stage = document.getElementById('stage');
@@ -112,14 +115,20 @@
     this.startWaker = null;
     this.started = false;
     this.ended = false;
-    this.debug = debugging ? { trace: [], tones: [], sleeps: 0, last: null, exitCode: null, levnum: null } : null;
+    this.debug = debugging ? {
+      trace: [], tones: [], sleeps: 0, last: null, exitCode: null, levnum: null, samplesPlayed: 0, rate: 0,
+    } : null;
     this.audioBase = 0;  // context time of sample 0
     this.perfBase = 0;   // performance.now() of sample 0 without sound
     this.playhead = 0;   // context time where the last handed-over samples end
+    this.held = false;   // the page suspended the context itself
+    this.resuming = false;
+    this.holdTimer = 0;
   }
 
   Run.prototype.begin = function () {
     this.started = true;
+    if (this.debug) this.debug.rate = this.audio ? this.rate : 0;
     if (this.audio) this.audioBase = this.audio.currentTime;
     this.perfBase = performance.now();
     const waker = this.startWaker;
@@ -139,7 +148,35 @@
   Run.prototype.hasAudio = function () { return this.audio !== null; };
   Run.prototype.sampleRate = function () { return this.rate; };
 
+  Run.prototype.audioClockNeeded = function (needed) {
+    const self = this;
+    if (!this.audio) return;
+    clearTimeout(this.holdTimer);
+    if (needed) {
+      // The clock stands until the context runs again.
+      if (this.held && !this.resuming) {
+        this.resuming = true;
+        this.audio.resume().then(function () {
+          self.held = false;
+          self.resuming = false;
+        }, function () {
+          self.held = false;  // it will not run: the game goes on silently
+          self.resuming = false;
+        });
+      }
+      return;
+    }
+    this.holdTimer = setTimeout(function () {
+      if (!self.audio || self.ended || self.resuming) return;
+      self.held = true;
+      self.audio.suspend().catch(function () {});
+    }, kAudioHoldMilliseconds);
+  };
+
   Run.prototype.samplePosition = function () {
+    // While the page holds the context its clock stands; so does the game's
+    // sample count, with no tick running and nothing sounding.
+    if (this.audio && this.held) return (this.audio.currentTime - this.audioBase) * this.rate;
     if (this.audio && this.audio.state !== 'running') {
       // The context stopped (device gone, page hidden for long): the game
       // goes on silently from here.
@@ -159,6 +196,7 @@
     const source = this.audio.createBufferSource();
     source.buffer = buffer;
     source.connect(this.audio.destination);
+    if (this.debug) this.debug.samplesPlayed += count;
     const when = this.audioBase + start / this.rate + kAudioLeadSeconds;
     const now = this.audio.currentTime;
     if (when + count / this.rate <= now) return;  // too late to be heard
@@ -178,6 +216,11 @@
       layout();
     }
     context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    if (this.debug && this.debug.firstPicture === undefined) {
+      const debug = this.debug;
+      debug.firstPicture = null;
+      requestAnimationFrame(function () { debug.firstPicture = performance.now(); });
+    }
   };
 
   Run.prototype.key = function (code, key, modifiers) {
@@ -204,6 +247,7 @@
 
   Run.prototype.finished = function (exitCode) {
     this.ended = true;
+    clearTimeout(this.holdTimer);
     if (this.debug) this.debug.exitCode = exitCode;
     restartButton.hidden = false;
   };
@@ -241,6 +285,7 @@
   function startGesture(event) {
     if (starting || !prompt.parentNode || prompt.hidden) return;
     if (event) event.preventDefault();
+    if (window.quaderrollenDebug) window.quaderrollenDebug.gestureAt = event ? event.timeStamp : performance.now();
     starting = true;
     startAudio().then(function (running) {
       prompt.hidden = true;
