@@ -99,9 +99,10 @@ const kKeys = { Enter: 'Enter', Escape: 'Escape', Up: 'ArrowUp', Down: 'ArrowDow
   Right: 'ArrowRight', Space: 'Space', Tab: 'Tab', Backspace: 'Backspace' };
 
 // One key at a time, each once the game has done what the headless runner
-// had done before the key came (`lines` trace lines), polls for keys with an
-// empty buffer, and with `quietly` has no sound running: the keys meet the
-// game in the same state as there, and the 15-key buffer never fills.
+// had done before the key came (`lines` trace lines), shows it, polls for
+// keys with an empty buffer, and with `quietly` has no sound running: the
+// keys meet the game in the same state as there, and the 15-key buffer
+// never fills.
 async function typeKey(page, name, { lines = 0, quietly = false } = {}) {
   await ready(page, lines, quietly, `the game to be ready for ${name}`);
   if (name === 'CtrlBreak') {
@@ -119,7 +120,7 @@ async function ready(page, lines, quietly = false, what = 'the game to poll') {
     const run = debug.current();
     if (run.exitCode !== null) return true;
     return debug.sleeping() && debug.pending() === 0 && run.last !== null && run.last.keys === 0 &&
-        run.last.polling && run.last.traceLength >= n && !(quiet && run.last.ticking);
+        run.last.polling && !run.last.dirty && run.last.traceLength >= n && !(quiet && run.last.ticking);
   }, 60000, lines, quietly);
 }
 
