@@ -67,8 +67,12 @@ private:
 
     void deliverTick();
     void pumpInput();
-    void pumpSound();
+    // Runs the stream up to the audio clock; with `oneTick`, only up to and
+    // including the next sound tick due.
+    void pumpSound(bool oneTick = false);
     uint64_t audioPosition() const;
+    void handOver(uint64_t start, size_t count);
+    void flushSamples();
     void presentIfDue();
     bool framebufferDirty() const;
     // Yields until something can have changed: a key (the page ends the wait
@@ -80,6 +84,8 @@ private:
     SpeakerStream stream_;
     uint64_t position_;  // samples of the stream rendered (or skipped) so far
     std::vector<int16_t> samples_ = std::vector<int16_t>(kChunkSamples);
+    std::vector<int16_t> pending_;  // rendered, not yet handed over
+    uint64_t pendingStart_ = 0;
     bool silent_ = true;
 
     WebKeyboard keyboard_;
@@ -143,14 +149,18 @@ void WebHost::idle() {
     pumpSound();
 }
 
+// The ticks due are handed out one per call: the caller re-checks its
+// condition after each (a place in the note queue, say) and acts on it before
+// the next, as it would beside an audio thread, even when the browser woke
+// it late and many ticks fell due at once.
 void WebHost::wait(uint64_t deadline) {
     pumpInput();
-    pumpSound();
+    pumpSound(true);
     presentIfDue();
     if (ticksDelivered_ == ticksSeen_ && now() < deadline) {
         sleepUntilNext(deadline, false);
         pumpInput();
-        pumpSound();
+        pumpSound(true);
     }
     ticksSeen_ = ticksDelivered_;
 }
@@ -174,6 +184,7 @@ void WebHost::sleepUntilNext(uint64_t deadline, bool settled) {
     if (debug_) {
         qr_status(static_cast<int>(keyboard_.size()), (settled ? 1 : 0) | (dirty ? 2 : 0) | (ticking_ ? 4 : 0));
     }
+    flushSamples();
     qr_sleep(static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
 }
 
@@ -187,23 +198,40 @@ uint64_t WebHost::audioPosition() const {
 // Renders the stream up to where the audio clock stands, running the sound
 // ticks that fall within it in order; what sounds goes to the audio side,
 // stamped with its first sample, and plays one hand-over later.
-void WebHost::pumpSound() {
-    const uint64_t target = audioPosition();
+void WebHost::pumpSound(bool oneTick) {
+    uint64_t target = audioPosition();
     if (target <= position_) return;
     if (!ticking_ && silent_) {
+        flushSamples();
         position_ = target;  // nothing sounds and nothing counts
         return;
     }
     while (position_ < target) {
-        const auto count = static_cast<size_t>(std::min<uint64_t>(target - position_, kChunkSamples));
+        auto count = static_cast<size_t>(std::min<uint64_t>(target - position_, kChunkSamples));
+        if (oneTick) count = std::min(count, stream_.samplesToNextTick());
         const uint64_t start = position_;
+        const uint64_t ticksBefore = stream_.ticks();
         stream_.fill(samples_.data(), count, &gate_);
         position_ += count;
-        if (!audio_) continue;
-        const bool sounding = std::any_of(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count),
-                                          [](int16_t s) { return s != 0; });
-        if (sounding) qr_play_samples(samples_.data(), static_cast<int>(count), static_cast<double>(start));
+        if (oneTick && stream_.ticks() != ticksBefore) target = position_;  // the tick is out: stop here
+        if (audio_) handOver(start, count);
     }
+}
+
+// Samples go to the audio side in pieces of some length (a piece per tick
+// would make hundreds of sources a second), and before every yield.
+void WebHost::handOver(uint64_t start, size_t count) {
+    if (pending_.empty()) pendingStart_ = start;
+    pending_.insert(pending_.end(), samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count));
+    if (pending_.size() >= kChunkSamples) flushSamples();
+}
+
+void WebHost::flushSamples() {
+    // Silence is the absence of samples.
+    const bool sounding = std::any_of(pending_.begin(), pending_.end(), [](int16_t s) { return s != 0; });
+    if (sounding)
+        qr_play_samples(pending_.data(), static_cast<int>(pending_.size()), static_cast<double>(pendingStart_));
+    pending_.clear();
 }
 
 void WebHost::deliverTick() {
