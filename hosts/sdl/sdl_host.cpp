@@ -78,7 +78,10 @@ public:
     void setTone(uint16_t divisor) override {
         if (speaker_) speaker_->setTone(divisor);
     }
-    void lockSound() override { soundMutex_.lock(); }
+    void lockSound() override {
+        soundMutex_.lock();
+        ++soundLockDepth_;
+    }
     void unlockSound() override;
     void framebufferChanged(const Framebuffer& fb) override;
     void waitUntilReadable(int fd) override;
@@ -146,6 +149,11 @@ private:
     // Made with the first audio device: its wave tables take a while to build.
     std::unique_ptr<SpeakerStream> speaker_;
     bool soundChecked_ = false;  // the audio device was tried once
+    // The game thread's hold on the sound lock, and a device to open once it
+    // lets go: SDL holds the device's own lock around the callback, which
+    // takes ours, so ours is never held while SDL's is taken.
+    int soundLockDepth_ = 0;
+    bool openSoundPending_ = false;
     const bool unpacedAudioKeepsTime_;
     SDL_AudioDeviceID audio_ = 0;
     std::atomic<uint64_t> ticksStoppedAt_{0};  // the clock when the player went off
@@ -371,9 +379,10 @@ void SdlHost::setSoundTickHandler(SoundTickHandler* handler) {
 }
 
 // With the sound lock held. A device closed while the player was off opens
-// again before the first note; its stream's first tick is the note's.
+// again as soon as the lock is let go, before the first note's tick, which
+// is then its stream's first.
 void SdlHost::startSoundTicks() {
-    if (!audio_ && !clockTicks_) openSound();
+    if (!audio_ && !clockTicks_) openSoundPending_ = true;
     ticking_ = true;
     if (clockTicks_) clockTicks_->start();
 }
@@ -389,7 +398,12 @@ void SdlHost::unlockSound() {
     // The game looked at the sound state under the lock: a later wait need
     // only return for ticks after this point.
     ticksSeen_ = ticksDelivered_;
+    const bool released = --soundLockDepth_ == 0;
     soundMutex_.unlock();
+    if (released && openSoundPending_) {
+        openSoundPending_ = false;
+        openSound();
+    }
 }
 
 // --- time ------------------------------------------------------------------
