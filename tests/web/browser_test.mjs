@@ -341,6 +341,36 @@ test('break: the canvas keeps what it showed', async (context, url) => {
   await page.close();
 });
 
+// On a touch screen the page shows arrow, Enter and Esc buttons that type as
+// the keys do; the keys the game uses never scroll the page.
+test('touch buttons and keys that do not scroll', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = trace.findIndex(([, l]) => l.startsWith('key'));
+  const page = await context.newPage();
+  await page.emulate({ viewport: { width: 800, height: 600, hasTouch: true, isMobile: true }, userAgent: '' });
+  await page.goto(url);
+  await until(page, 'the module', () => window.quaderrollenDebug && window.quaderrollenDebug.runs.length > 0);
+  const shown = await page.$eval('#touch', (t) => getComputedStyle(t).display !== 'none');
+  if (!shown) throw new Error('no touch buttons on a touch screen');
+  await page.tap('#prompt');
+  await until(page, 'the game to start', () => window.quaderrollenDebug.current().levnum !== null);
+  await ready(page, menu);
+  await page.evaluate(() => {
+    window.prevented = [];
+    window.addEventListener('keydown', (e) => window.prevented.push([e.code, e.defaultPrevented]));
+  });
+  await page.tap('#touch button[data-code="ArrowDown"]');
+  await ready(page, menu + 1);
+  for (const key of ['ArrowUp', 'ArrowDown', 'Space', 'PageDown', 'Tab']) await page.keyboard.press(key);
+  await ready(page, menu + 1);
+  const run = await page.evaluate(() => window.quaderrollenDebug.current());
+  if (run.trace[menu] !== 'key 0,80') throw new Error(`the Down button gave ${run.trace[menu]}`);
+  const prevented = await page.evaluate(() => window.prevented);
+  const scrolling = prevented.filter(([, p]) => !p).map(([code]) => code);
+  if (prevented.length !== 5 || scrolling.length > 0) throw new Error(`left to the browser: ${JSON.stringify(prevented)}`);
+  await page.close();
+});
+
 // --- run them --------------------------------------------------------------
 
 const server = await serve(pageDir);
