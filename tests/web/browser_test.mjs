@@ -278,7 +278,7 @@ test('sound: the notes as the headless runner plays them', async (context, url) 
   }
   expectSameLines(got.map((r) => JSON.stringify(r)), want.map((r) => JSON.stringify(r)), 'the notes');
   // The sounding ticks reached Web Audio as samples at the context's rate.
-  if (run.rate === 0) throw new Error('the page ran without its audio context');
+  if (!run.audioClock) throw new Error('the sound never ran on the audio clock');
   const soundingTicks = want.flat().reduce((n, [, ticks]) => n + ticks, 0);
   const soundingSamples = (soundingTicks * 2048 * run.rate) / 1193180;
   if (run.samplesPlayed < soundingSamples) {

@@ -13,8 +13,6 @@
   // Samples sound this long after the game handed them over, so a late
   // hand-over still starts on time.
   const kAudioLeadSeconds = 0.06;
-  // The start waits this long at most for the audio context to run.
-  const kAudioStartMilliseconds = 60;
   // The audio context is held this long after the sound ticks stop, so that
   // an idle tab renders no silence.
   const kAudioHoldMilliseconds = 2000;
@@ -91,17 +89,16 @@
 
   // --- audio ---------------------------------------------------------------
 
-  // Starts (or resumes) the audio context within the gesture; resolves to
-  // whether it runs.
+  // Creates (or resumes) the audio context within the gesture. It may take a
+  // moment to run; the game does not wait for it (see samplePosition).
   function startAudio() {
     try {
       if (!audio) audio = new AudioContext();
     } catch (e) {
-      return Promise.resolve(false);
+      return null;
     }
-    const resumed = audio.resume().catch(function () {});
-    const late = new Promise(function (resolve) { setTimeout(resolve, kAudioStartMilliseconds); });
-    return Promise.race([resumed, late]).then(function () { return audio.state === 'running'; });
+    audio.resume().catch(function () {});
+    return audio;
   }
 
   // --- one run of the game -------------------------------------------------
@@ -118,8 +115,10 @@
     this.debug = debugging ? {
       trace: [], tones: [], sleeps: 0, last: null, exitCode: null, levnum: null, samplesPlayed: 0, rate: 0,
     } : null;
-    this.audioBase = 0;  // context time of sample 0
-    this.perfBase = 0;   // performance.now() of sample 0 without sound
+    this.onAudioClock = false;  // the sample count follows the context's clock
+    this.audioBase = 0;  // context time of sample 0, on the audio clock
+    this.perfBase = 0;   // performance.now() of sample 0, on performance.now()
+    this.position = 0;   // the sample count last given to the game
     this.playhead = 0;   // context time where the last handed-over samples end
     this.held = false;   // the page suspended the context itself
     this.resuming = false;
@@ -129,7 +128,6 @@
   Run.prototype.begin = function () {
     this.started = true;
     if (this.debug) this.debug.rate = this.audio ? this.rate : 0;
-    if (this.audio) this.audioBase = this.audio.currentTime;
     this.perfBase = performance.now();
     const waker = this.startWaker;
     this.startWaker = null;
@@ -173,22 +171,30 @@
     }, kAudioHoldMilliseconds);
   };
 
+  // The game's sample count: the audio clock once the context runs, before
+  // that (and without sound, or after the context stopped) performance.now()
+  // at the same rate; each change of clock carries the count on.
   Run.prototype.samplePosition = function () {
-    // While the page holds the context its clock stands; so does the game's
-    // sample count, with no tick running and nothing sounding.
-    if (this.audio && this.held) return (this.audio.currentTime - this.audioBase) * this.rate;
-    if (this.audio && this.audio.state !== 'running') {
-      // The context stopped (device gone, page hidden for long): the game
-      // goes on silently from here.
-      this.perfBase = performance.now() - (this.audio.currentTime - this.audioBase) * 1000;
-      this.audio = null;
+    const running = this.audio !== null && this.audio.state === 'running';
+    if (this.onAudioClock && !running && !this.held) {
+      // The context stopped (device gone, page hidden for long).
+      this.onAudioClock = false;
+      this.perfBase = performance.now() - this.position * 1000 / this.rate;
+    } else if (!this.onAudioClock && running) {
+      this.onAudioClock = true;
+      this.audioBase = this.audio.currentTime - this.position / this.rate;
+      if (this.debug) this.debug.audioClock = true;
     }
-    if (this.audio) return (this.audio.currentTime - this.audioBase) * this.rate;
-    return (performance.now() - this.perfBase) * this.rate / 1000;
+    // While the page holds the context its clock stands; so does the count,
+    // with no tick running and nothing sounding.
+    const position = this.onAudioClock ? (this.audio.currentTime - this.audioBase) * this.rate
+                                       : (performance.now() - this.perfBase) * this.rate / 1000;
+    this.position = Math.max(this.position, position);
+    return this.position;
   };
 
   Run.prototype.playSamples = function (samples, start) {
-    if (!this.audio) return;
+    if (!this.onAudioClock) return;
     const count = samples.length;
     const buffer = this.audio.createBuffer(1, count, this.rate);
     const channel = buffer.getChannelData(0);
@@ -266,10 +272,10 @@
 
   // The game reads "levnum" once, at its start: this browser's setting
   // replaces the shipped file just before.
-  function startRun(withAudio) {
+  function startRun(context) {
     const thisRun = run;
-    thisRun.audio = withAudio ? audio : null;
-    thisRun.rate = withAudio ? audio.sampleRate : kSilentRate;
+    thisRun.audio = context;
+    thisRun.rate = context ? context.sampleRate : kSilentRate;
     const stored = storedLevnum();
     thisRun.module.then(function (module) {
       if (stored !== null) module.FS.writeFile('/data/levnum', stored);
@@ -287,19 +293,17 @@
     if (event) event.preventDefault();
     if (window.quaderrollenDebug) window.quaderrollenDebug.gestureAt = event ? event.timeStamp : performance.now();
     starting = true;
-    startAudio().then(function (running) {
-      prompt.hidden = true;
-      if (run) startRun(running);
-    });
+    const context = startAudio();
+    prompt.hidden = true;
+    if (run) startRun(context);
   }
 
   restartButton.addEventListener('click', function () {
     restartButton.hidden = true;
     restartButton.blur();
-    startAudio().then(function (running) {
-      createRun();
-      startRun(running);
-    });
+    const context = startAudio();
+    createRun();
+    startRun(context);
   });
 
   prompt.addEventListener('pointerdown', startGesture);
@@ -368,7 +372,7 @@
     moduleLoaded: function () {
       createRun();
       // The gesture came before the script: start now.
-      if (prompt.hidden) startRun(audio !== null && audio.state === 'running');
+      if (prompt.hidden) startRun(audio);
     },
   };
 })();
