@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 native=${1:-build/test}
-jobs=$(nproc)
+jobs=${QR_JOBS:-$(nproc)}
 
 scripts/deps.sh web
 
