@@ -302,7 +302,7 @@ TEST(SdlHostAudioDevice, ClosesWhileThePlayerIsOffAndOpensAgainBeforeTheNextNote
     ASSERT_TRUE(host) << error;
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "opened before the first picture";
     media::Framebuffer fb;
-    fb.cells.assign(80 * 25, 0x0720);
+    fb.cells.assign(size_t{80} * 25, 0x0720);
     host->framebufferChanged(fb);
     host->idle();
     EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);

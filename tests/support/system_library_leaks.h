@@ -23,9 +23,12 @@ struct SystemLibraryLeaksIgnored {
     ~SystemLibraryLeaksIgnored() { __lsan_enable(); }
 #else
     SystemLibraryLeaksIgnored() {}  // user-provided, so that a guard held for its scope is no unused variable
+    ~SystemLibraryLeaksIgnored() = default;
 #endif
     SystemLibraryLeaksIgnored(const SystemLibraryLeaksIgnored&) = delete;
     SystemLibraryLeaksIgnored& operator=(const SystemLibraryLeaksIgnored&) = delete;
+    SystemLibraryLeaksIgnored(SystemLibraryLeaksIgnored&&) = delete;
+    SystemLibraryLeaksIgnored& operator=(SystemLibraryLeaksIgnored&&) = delete;
 };
 
 }  // namespace testsupport
