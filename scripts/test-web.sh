@@ -38,6 +38,14 @@ cp tests/web/sound.script "$ref/sound.script"
 cp data/* "$ref/quiet-data/"
 printf '22\r\n0\r\n' >"$ref/quiet-data/levnum"
 "$werkzeug" run --dir "$ref/quiet-data" --trace "$ref/quiet/trace" --limit 6 >/dev/null || [ $? -eq 124 ]
+# A level file the game cannot read: the fatal error's last screen.
+mkdir -p "$ref/fatal"
+cp data/* "$ref/fatal/"
+printf 'x\r\n' >"$ref/fatal/l1"
+printf 'wait 4000\nkey Enter\nwait 8000\n' >"$ref/fatal.script"
+status=0
+"$werkzeug" run --dir "$ref/fatal" --script "$ref/fatal.script" --shots "$ref/fatal/shots" >/dev/null || status=$?
+echo "$status" >"$ref/fatal/exit"
 
 # puppeteer-core drives Debian's chromium; it downloads no browser of its own.
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)

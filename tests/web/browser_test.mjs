@@ -311,6 +311,25 @@ test('sound control: the next start reads its levnum', async (context, url) => {
   await page.close();
 });
 
+// After a fatal error the last text screen stays on the canvas.
+test('fatal error: the last screen stays', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = trace.findIndex(([, l]) => l.startsWith('key'));
+  const want = Number(fs.readFileSync(path.join(referenceDir, 'fatal', 'exit'), 'utf8'));
+  const page = await openGame(context, url);
+  await page.evaluate(async () => {
+    const module = await window.quaderrollenDebug.module();
+    module.FS.writeFile('/data/l1', 'x\r\n');
+  });
+  await start(page);
+  await typeKey(page, 'Enter', { lines: menu });
+  await until(page, 'the end', () => window.quaderrollenDebug.current().exitCode !== null, 30000);
+  const exitCode = await page.evaluate(() => window.quaderrollenDebug.current().exitCode);
+  if (exitCode !== want || want < 1 || want > 254) throw new Error(`exit code ${exitCode}, headless ${want}`);
+  await expectCanvas(page, path.join(referenceDir, 'fatal', 'shots', 'final.png'));
+  await page.close();
+});
+
 // Ctrl+Break ends the run and nothing more is drawn.
 test('break: the canvas keeps what it showed', async (context, url) => {
   const trace = readTrace(path.join(referenceDir, 'whole', 'trace'));

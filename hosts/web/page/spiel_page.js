@@ -364,6 +364,8 @@
     // Key events not yet taken in by the game, and whether it yields now.
     pending: function () { return run ? run.keys.length : 0; },
     sleeping: function () { return run !== null && run.waker !== null; },
+    // The module of the run, to change its files before the start.
+    module: function () { return run.module; },
   } : undefined;
   showSoundSetting();
   layout();
