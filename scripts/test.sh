@@ -20,6 +20,8 @@ stage gcc scripts/test-gcc.sh
 stage clang scripts/test-clang.sh build
 stage asan scripts/test-asan.sh
 stage tsan scripts/test-tsan.sh
+stage cross-aarch64 scripts/cross-test.sh aarch64
+stage cross-s390x scripts/cross-test.sh s390x
 stage install scripts/test-install.sh build/install
 stage web --after gcc scripts/test-web.sh build/gcc
 stage fuzz tests/fuzz/run.sh

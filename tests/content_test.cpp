@@ -152,9 +152,10 @@ std::set<std::string> filesIn(const fs::path& dir) {
 }
 
 TEST(Sources, DataIsExactlyWhatTheSourcesRebuild) {
-    testsupport::TempDir out;
+    testsupport::TempDir out, tools;
+    const auto werkzeug = testsupport::startablePath(QR_WERKZEUG, tools.path());
     const auto result = testsupport::runProgram(
-        {"bash", std::string(QR_SOURCE_DIR) + "/scripts/build_data.sh", out.path().string(), QR_WERKZEUG},
+        {"bash", std::string(QR_SOURCE_DIR) + "/scripts/build_data.sh", out.path().string(), werkzeug.string()},
         QR_SOURCE_DIR);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     const auto made = filesIn(out.path());

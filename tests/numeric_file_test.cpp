@@ -343,7 +343,7 @@ TEST(NumericFileStore, ToInteger16RoundsTiesToEven) {
         {32768, kError},
         {-0x8.00099999999999ap+12L, kError},  // -32768.6
         {-32769, kError},
-        {1e30L, kError},
+        {0x1p100L, kError},
         {kInf, kError},
         {-kInf, kError},
         {std::numeric_limits<long double>::quiet_NaN(), kError},

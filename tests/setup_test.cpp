@@ -408,7 +408,7 @@ std::optional<std::vector<std::string>> fullDiskPrefix() {
         "unshare", unshare, "sh", "-c",
         // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one shell command, two lines
         "mount -t tmpfs -o size=16k tmpfs full && cd full && cp ../levnum . && (cat /dev/zero > fill) 2>/dev/null;"
-        " \"$0\"; rc=$?; cat levnum > ../after; exit $rc"};
+        " \"$0\" \"$@\"; rc=$?; cat levnum > ../after; exit $rc"};
 }
 
 TEST(SetupTool, OtherFailedFileStepsStopWithTheirErrorNumber) {
@@ -416,7 +416,7 @@ TEST(SetupTool, OtherFailedFileStepsStopWithTheirErrorNumber) {
         {"name taken by a directory", [](const TempDir& d) { fs::create_directory(d / "levnum"); }, {}, 5, nullptr},
         {"file size limit",
          [](const TempDir& d) { d.write("levnum", kOldContent); },
-         {"sh", "-c", "ulimit -f 0 && exec \"$0\""},
+         {"sh", "-c", "ulimit -f 0 && exec \"$0\" \"$@\""},
          101,
          kOldContent},
     };
@@ -478,7 +478,7 @@ TEST(SetupTool, NewFileHasTheModeOfTheUmask) {
         SetupDir dir;
         fs::permissions(dir.write("levnum", kOldContent), fs::perms(0666));
         const auto run = testsupport::runProgram(
-            {"sh", "-c", std::string("umask ") + c.umask + " && exec \"$0\"", kSetup}, dir.path(), "1");
+            {"sh", "-c", std::string("umask ") + c.umask + " && exec \"$0\" \"$@\"", kSetup}, dir.path(), "1");
         EXPECT_EQ(run.exitCode, 0) << run.out;
         EXPECT_EQ(fs::status(dir / "levnum").permissions(), c.mode);
         EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('1'));
@@ -524,7 +524,7 @@ TEST(SetupTool, ReadsTheChoiceFromInputThatIsNoTerminal) {
         SetupDir dir;
         dir.write("levnum", kOldContent);
         dir.write("input", c.input);
-        PtyOptions options = setupIn(dir.path(), {"sh", "-c", "cat input | exec \"$0\""});
+        PtyOptions options = setupIn(dir.path(), {"sh", "-c", "cat input | exec \"$0\" \"$@\""});
         PtySession session(options);
         const auto ended = session.waitExit();
         ASSERT_TRUE(ended);
@@ -558,7 +558,7 @@ TEST(SetupTool, ClosedStandardDescriptorsEndTheInput) {
         SCOPED_TRACE(c.name);
         SetupDir dir;
         dir.write("levnum", kOldContent);
-        PtySession session(setupIn(dir.path(), {"sh", "-c", std::string("exec \"$0\" ") + c.redirections}));
+        PtySession session(setupIn(dir.path(), {"sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.redirections}));
         const auto ended = session.waitExit(5s);
         ASSERT_TRUE(ended) << "still running";
         EXPECT_TRUE(ended->exited);
@@ -585,7 +585,7 @@ TEST(SetupTool, WritesUmlautsInTheEncodingOfTheLocale) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         SetupDir dir;
-        PtyOptions options = setupIn(dir.path(), {"sh", "-c", "exec \"$0\" < /dev/null"});
+        PtyOptions options = setupIn(dir.path(), {"sh", "-c", "exec \"$0\" \"$@\" < /dev/null"});
         options.env.push_back(std::string("LC_ALL=") + c.locale);
         PtySession session(options);
         const auto ended = session.waitExit();
@@ -656,9 +656,11 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
 TEST(SetupTool, LooksRightInTmux) {
     if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
     SetupDir dir;
+    TempDir tools;  // tmux's shell starts the tool by its path
+    const std::string setup = testsupport::startablePath(kSetup, tools.path()).string();
     TmuxServer tmux(dir.path());
-    const auto started = tmux.run({"new-session", "-d", "-x", "80", "-y", "25", "-e", "LC_ALL=C.UTF-8",
-                                   std::string(kSetup) + "; echo $? > rc; sleep 60"});
+    const auto started = tmux.run(
+        {"new-session", "-d", "-x", "80", "-y", "25", "-e", "LC_ALL=C.UTF-8", setup + "; echo $? > rc; sleep 60"});
     ASSERT_EQ(started.exitCode, 0) << started.err;
     ASSERT_TRUE(waitFor([&] { return tmux.capture().rowText(13) == kSilentLine; }));
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -156,7 +155,10 @@ TEST(WavWriter, WritesAMono16BitPcmFile) {
     EXPECT_EQ(bytes.substr(36, 4), "data");
     EXPECT_EQ(u32(40), 10u);
     std::vector<int16_t> back(5);
-    std::memcpy(back.data(), bytes.data() + 44, 10);  // little-endian host
+    for (size_t i = 0; i < back.size(); ++i) {
+        const size_t at = 44 + 2 * i;  // low byte first
+        back[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+    }
     EXPECT_EQ(back, samples);
 }
 

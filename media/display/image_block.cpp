@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "media/display/screen.h"
 #include "media/host.h"
@@ -41,14 +42,20 @@ struct CopyInvertedRule {
 
 // Eight bytes as one number, the first byte on top, so that shifting the
 // number right moves pixels to the right across byte boundaries.
+// Big-endian order is that number's; a little-endian machine swaps.
+inline uint64_t firstByteOnTop(uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(word);
+    return word;
+}
+
 inline uint64_t loadWord(const uint8_t* at) {
     uint64_t word;
     std::memcpy(&word, at, 8);
-    return __builtin_bswap64(word);
+    return firstByteOnTop(word);
 }
 
 inline void storeWord(uint8_t* at, uint64_t word) {
-    word = __builtin_bswap64(word);
+    word = firstByteOnTop(word);
     std::memcpy(at, &word, 8);
 }
 
@@ -287,9 +294,14 @@ void putImage(Screen& screen, double x, double y, const ImageBlock& block, PutAc
     }
 
     // The block's bytes are its integers low byte first, which is how a
-    // little-endian machine holds them already.
-    static_assert(std::endian::native == std::endian::little, "image blocks are read as little-endian bytes");
+    // little-endian machine holds them already; others get a copy in that order.
     const auto* bytes = reinterpret_cast<const uint8_t*>(block.values.data());
+    std::vector<uint8_t> lowByteFirst;
+    if constexpr (std::endian::native != std::endian::little) {
+        lowByteFirst.resize(2 * block.values.size());
+        for (size_t i = 0; i < lowByteFirst.size(); ++i) lowByteFirst[i] = blockByte(block.values, i);
+        bytes = lowByteFirst.data();
+    }
     const uint8_t* pixels = bytes + 4;
     const uint8_t* end = bytes + 2 * block.values.size();
     switch (action) {

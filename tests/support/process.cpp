@@ -7,6 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -94,17 +98,79 @@ void pump(int inFd, int outFd, int errFd, const std::string& stdinText, RunResul
     if (inFd >= 0) close(inFd);
 }
 
+// The ELF machine field of an executable; 0 for anything else.
+unsigned elfMachine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[20] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || std::memcmp(h,
+                                                                      "\x7f"
+                                                                      "ELF",
+                                                                      4) != 0)
+        return 0;
+    return h[5] == 2 ? (h[18] << 8) | h[19] : h[18] | (h[19] << 8);  // big- or little-endian file
+}
+
+// A name without a slash is looked up in PATH, as execvp does; empty if
+// it is not there.
+std::string resolved(const std::string& word) {
+    if (word.find('/') != std::string::npos) return word;
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + word;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
 }  // namespace
+
+std::vector<std::string> emulatorPrefix() {
+    std::istringstream words(QR_EMULATOR);
+    std::vector<std::string> prefix;
+    for (std::string w; words >> w;) prefix.push_back(w);
+    return prefix;
+}
+
+std::vector<std::string> emulated(std::vector<std::string> argv) {
+    const std::vector<std::string> prefix = emulatorPrefix();
+    if (prefix.empty()) return argv;
+    // The emulator shows this test its own executable as /proc/self/exe.
+    static const unsigned self = elfMachine("/proc/self/exe");
+    for (auto word = argv.begin(); word != argv.end(); ++word) {
+        if (*word == prefix[0]) break;  // already behind the emulator
+        if (elfMachine(resolved(*word)) == self) {
+            argv.insert(word, prefix.begin(), prefix.end());
+            break;
+        }
+    }
+    return argv;
+}
+
+std::filesystem::path startablePath(const std::filesystem::path& program, const std::filesystem::path& dir) {
+    const std::vector<std::string> command = emulated({program.string()});
+    if (command.size() == 1) return program;
+    const std::filesystem::path script = dir / program.filename();
+    std::ofstream out(script);
+    out << "#!/bin/sh\nexec";
+    for (const auto& word : command) out << " '" << word << "'";
+    out << " \"$@\"\n";
+    out.close();
+    check(static_cast<bool>(out), "writing a start script");
+    std::filesystem::permissions(script, std::filesystem::perms(0755));
+    return script;
+}
 
 RunResult runProgram(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                      const std::string& stdinText) {
     if (argv.empty()) throw std::invalid_argument("runProgram: empty argv");
+    const std::vector<std::string> command = emulated(argv);
     Pipe in, out, err;
     // A child that exits before reading all of stdin must not kill us.
     signal(SIGPIPE, SIG_IGN);
     pid_t pid = fork();
     check(pid >= 0, "fork");
-    if (pid == 0) execChild(argv, cwd, in, out, err);
+    if (pid == 0) execChild(command, cwd, in, out, err);
 
     in.closeEnd(0);
     out.closeEnd(1);

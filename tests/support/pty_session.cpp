@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/process.h"
+
 namespace testsupport {
 namespace {
 
@@ -42,8 +44,10 @@ int msLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-PtySession::PtySession(const PtyOptions& options) {
-    if (options.argv.empty()) throw std::invalid_argument("PtySession: no program");
+PtySession::PtySession(const PtyOptions& given) {
+    if (given.argv.empty()) throw std::invalid_argument("PtySession: no program");
+    PtyOptions options = given;
+    options.argv = emulated(given.argv);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);

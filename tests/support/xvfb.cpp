@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/export/png_io.h"
 
@@ -195,7 +196,7 @@ BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv, const
                                      const std::vector<std::string>& environment)
     : outFile_(temporaryFile("bg-out")), errFile_(temporaryFile("bg-err")) {
     std::vector<std::string> env = environmentWith(environment);
-    std::vector<std::string> args = argv;
+    std::vector<std::string> args = emulated(argv);
     std::vector<char*> envPointers = pointers(env);
     std::vector<char*> argPointers = pointers(args);
     const int out = open(outFile_.c_str(), O_WRONLY | O_TRUNC);
