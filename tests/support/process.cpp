@@ -14,6 +14,11 @@
 #include <stdexcept>
 #include <system_error>
 
+// Set for the test suites; benchmarks that borrow this file run natively.
+#ifndef QR_EMULATOR
+#define QR_EMULATOR ""
+#endif
+
 namespace testsupport {
 namespace {
 
@@ -117,7 +122,7 @@ std::string resolved(const std::string& word) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path != nullptr ? path : "");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + word;
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + word;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return "";
@@ -150,7 +155,7 @@ std::vector<std::string> emulated(std::vector<std::string> argv) {
 std::filesystem::path startablePath(const std::filesystem::path& program, const std::filesystem::path& dir) {
     const std::vector<std::string> command = emulated({program.string()});
     if (command.size() == 1) return program;
-    const std::filesystem::path script = dir / program.filename();
+    std::filesystem::path script = dir / program.filename();
     std::ofstream out(script);
     out << "#!/bin/sh\nexec";
     for (const auto& word : command) out << " '" << word << "'";
