@@ -78,6 +78,9 @@ for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   [[ $toolchain_own == *" $p "* ]] || targets+=("$p:$debarch")
 done
 targets+=(libcli11-dev)  # headers only, for every architecture
+# Xlib's headers include X11's protocol headers, an architecture-independent
+# package that apt leaves out of the list above when the build machine has it.
+[ "$sdl" = ON ] && targets+=(x11proto-dev)
 stamp="$sysroot/.unpacked"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "${targets[*]}" ]; then
   rm -rf "$sysroot" "$build/debs"
