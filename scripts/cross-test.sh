@@ -30,11 +30,13 @@ jobs=${QR_JOBS:-$(nproc)}  # the test stages share the cores out
 case "$arch" in
   aarch64)
     skipped=(
-      # Its second half draws through SDL's renderer, which loads the target's
+      # Each also draws through SDL's renderer, which loads the target's
       # software OpenGL (an LLVM JIT) inside the emulator: no window appears
-      # within the test's 20 s. The same test's window-surface half, and every
-      # other window test, pass under qemu.
+      # within the tests' 20 s. The other tests of the desktop host and of
+      # spiel's window run under qemu.
       'SpielWindow\.PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine'
+      'SpielWindow\.EndsAtOnceOnSignalsCtrlBreakAndClose'
+      'SpielWindow\.F11AndAltEnterToggleFullscreenAndBack'
     ) ;;
   s390x)
     # No SDL host for s390x: the sdl_*_test suites are not built, and these
