@@ -115,7 +115,7 @@ run_stages() {
   local failed=0 name
   echo "stage times:"
   for name in "${stage_names[@]}"; do
-    printf '  %-10s %6s s  %s\n' "$name" "${stage_took[$name]}" \
+    printf '  %-14s %6s s  %s\n' "$name" "${stage_took[$name]}" \
       "$([ "${stage_status[$name]}" = 0 ] && echo ok || echo FAILED)"
     [ "${stage_status[$name]}" = 0 ] || failed=1
   done
