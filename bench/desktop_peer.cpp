@@ -421,9 +421,7 @@ struct PadFigures {
 
 PadFigures measurePad(testsupport::XvfbServer& server, double seconds) {
     PadFigures f;
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("WAYLAND_DISPLAY");
+    server.useForSdlInThisProcess();
     std::string error;
     std::unique_ptr<media::Host> host = media::createSdlHost(error);
     if (!host) {

@@ -38,10 +38,7 @@ bool useServer(benchmark::State& state) {
         state.SkipWithError(server().problem().c_str());
         return false;
     }
-    setenv("DISPLAY", server().display().c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
+    server().useForSdlInThisProcess();
     return true;
 }
 

@@ -184,10 +184,7 @@ class SdlHostGamepad : public ::testing::Test {
 protected:
     void SetUp() override {
         if (server_.display().empty()) GTEST_SKIP() << server_.problem();
-        setenv("DISPLAY", server_.display().c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
+        server_.useForSdlInThisProcess();
         std::string error;
         host_ = media::createSdlHost(error);
         ASSERT_TRUE(host_) << error;
@@ -304,10 +301,7 @@ protected:
         for (const char* tool : {"xdotool", "import"}) {
             if (!testsupport::haveProgram(tool)) GTEST_SKIP() << tool << " is not installed";
         }
-        setenv("DISPLAY", server_.display().c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
+        server_.useForSdlInThisProcess();
     }
 
     testsupport::XvfbServer server_{1280, 1024};

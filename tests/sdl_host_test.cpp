@@ -169,10 +169,7 @@ class SdlHostEvents : public ::testing::Test {
 protected:
     void SetUp() override {
         if (server_.display().empty()) GTEST_SKIP() << server_.problem();
-        setenv("DISPLAY", server_.display().c_str(), 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("SDL_VIDEODRIVER");
+        server_.useForSdlInThisProcess();
         std::string error;
         host_ = media::createSdlHost(error);
         ASSERT_TRUE(host_) << error;
@@ -291,11 +288,9 @@ TEST(SdlHostAudioDevice, ClosesWhileThePlayerIsOffAndOpensAgainBeforeTheNextNote
     testsupport::XvfbServer server(640, 480);
     if (server.display().empty()) GTEST_SKIP() << server.problem();
     testsupport::TempDir dir;
-    setenv("DISPLAY", server.display().c_str(), 1);
+    server.useForSdlInThisProcess();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (dir.path() / "audio.raw").c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("SDL_VIDEODRIVER");
     testsupport::SystemLibraryLeaksIgnored leaksIgnored;
     std::string error;
     std::unique_ptr<media::Host> host = media::createSdlHostWithAnyAudioDriver(error);

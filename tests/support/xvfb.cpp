@@ -152,6 +152,13 @@ bool XvfbServer::startWindowManager(const std::string& program) {
     return false;
 }
 
+void XvfbServer::useForSdlInThisProcess() const {
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 RunResult XvfbServer::run(const std::vector<std::string>& argv) const {
     // Bounded: a tool waiting on a window whose program has gone (import
     // does) fails the test instead of hanging the suite.

@@ -38,6 +38,10 @@ public:
     bool startWindowManager(const std::string& program);
     bool hasWindowManager() const { return windowManager_ > 0; }
 
+    // Points SDL in this process at this server: its X11 driver only, and the
+    // dummy audio driver, so that no test or benchmark plays sound.
+    void useForSdlInThisProcess() const;
+
     // Runs an X tool on this display and returns what it did.
     RunResult run(const std::vector<std::string>& argv) const;
 
