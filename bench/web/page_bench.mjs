@@ -6,10 +6,11 @@
 // while the game idles in the menu (the renderer's main thread, and the
 // whole renderer process).
 import fs from 'node:fs';
-import http from 'node:http';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { serve } from '../../tests/web/static_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '..', '..', 'tests', 'web', 'package.json'));
@@ -19,24 +20,8 @@ const pageDir = process.argv[2] || 'build/web';
 const kRuns = 5;
 const kIdleSeconds = 10;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
 let served = 0;  // bytes sent to the page, everything it loads
-const server = http.createServer((request, response) => {
-  const name = new URL(request.url, 'http://localhost').pathname;
-  const file = path.join(pageDir, name === '/' ? 'index.html' : path.normalize(name));
-  fs.readFile(file, (error, body) => {
-    if (error) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-    served += body.length;
-    response.end(body);
-  });
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const server = await serve(pageDir, (bytes) => { served += bytes; });
 const url = `http://127.0.0.1:${server.address().port}/?debug`;
 
 const browser = await puppeteer.launch({

@@ -5,9 +5,10 @@
 // whole/ (trace, shots), sound/ (speaker log) and quiet/ (trace with sound
 // off), and the scripts they ran.
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+
+import { serve } from './static_server.mjs';
 
 const [pageDir, referenceDir] = process.argv.slice(2);
 if (!pageDir || !referenceDir) {
@@ -15,26 +16,7 @@ if (!pageDir || !referenceDir) {
   process.exit(2);
 }
 
-// --- a static server and the browser -------------------------------------
-
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
-function serve(root) {
-  const server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://localhost').pathname;
-    const file = path.join(root, name === '/' ? 'index.html' : path.normalize(name));
-    fs.readFile(file, (error, body) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
-      response.end(body);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+// --- the browser ----------------------------------------------------------
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
