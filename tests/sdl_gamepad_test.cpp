@@ -310,11 +310,7 @@ protected:
 
 TEST_F(SdlGameByPad, PlaysLikeTheHeadlessRunnerForTheSameKeys) {
     testsupport::GameDir dir("3\r\n1\r\n");
-    const testsupport::GameRun headless = testsupport::runScripted(dir.path(),
-                                                                   "wait 6000\nshot menu\nkey Enter\n"
-                                                                   "wait 6000\nshot level\nkey Down Right Right\n"
-                                                                   "wait 2000\nshot moved\nkey Escape\n"
-                                                                   "wait 2000\nshot back\nkey Up Enter\n");
+    const testsupport::GameRun headless = testsupport::runScripted(dir.path(), testsupport::kLevelOneAndBackScript);
     for (const char* shot : {"menu", "level", "moved", "back"}) ASSERT_TRUE(headless.shots.count(shot)) << shot;
 
     std::string error;

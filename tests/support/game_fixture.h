@@ -65,6 +65,15 @@ struct GameRun {
     std::string fileProblem;                          // the line naming a file that failed
 };
 
+// The window tests' short game, for the same keys by keyboard or pad: the
+// menu, level 1 after three moves, Escape back to the menu and out, with the
+// shots "menu", "level", "moved" and "back".
+inline constexpr std::string_view kLevelOneAndBackScript =
+    "wait 6000\nshot menu\nkey Enter\n"
+    "wait 6000\nshot level\nkey Down Right Right\n"
+    "wait 2000\nshot moved\nkey Escape\n"
+    "wait 2000\nshot back\nkey Up Enter\n";
+
 // Runs the whole game in dir on the headless host with a werkzeug run
 // script; stops at limitSeconds of virtual time (exit code 124).
 GameRun runScripted(const std::filesystem::path& dir, std::string_view script, double limitSeconds = 600);
