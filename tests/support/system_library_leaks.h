@@ -4,14 +4,7 @@
 // allocated while an object of this type lives is not leak-checked (memory
 // errors still are). Hold one for as long as an SDL host lives.
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QR_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QR_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef QR_LEAK_CHECKED
+#ifdef QR_LEAK_CHECKED  // the sanitizer build (CMake's QR_SANITIZE)
 #include <sanitizer/lsan_interface.h>
 #endif
 
