@@ -30,10 +30,12 @@ check() {  # check DESCRIPTION COMMAND...: runs the command, counts a failure
 same() { [ "$1" = "$2" ] || { printf '  got:  %s\n  want: %s\n' "$1" "$2"; return 1; }; }
 
 echo "== build without tests or benchmarks (no test library may be looked for)"
-cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+# Release, as the README's install builds, and without warnings: gcc warns
+# at -O3 where it does not at the other stages' -O2.
+cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQR_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr \
   -DBUILD_TESTING=OFF -DQR_BUILD_BENCH=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"${QR_JOBS:-$(nproc)}" >/dev/null
 
 echo "== icons"
 check "the icons are the pixel art of art/icons/" scripts/make_icons.py --check
