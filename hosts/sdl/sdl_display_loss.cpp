@@ -2,6 +2,7 @@
 
 #ifdef QR_HAVE_X11
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #endif
 
 #include <cstdlib>
@@ -21,11 +22,26 @@ extern "C" int onDisplayConnectionBroken(Display* /*display*/) {
     std::_Exit(EXIT_FAILURE);
 }
 
+XErrorHandler gPreviousErrorHandler = nullptr;
+
+// SDL wakes its event wait from other threads with a client message sent on
+// a second connection of its own; one sent just before the window is
+// destroyed can reach the server after it is gone. That BadWindow is no
+// fault of the game's, but Xlib's own handler would end the program with
+// status 1 as SDL closes the connection. Every other error goes on to the
+// handler that was there before.
+extern "C" int onXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return gPreviousErrorHandler != nullptr ? gPreviousErrorHandler(display, error) : 0;
+}
+
 }  // namespace
 
 void watchX11DisplayConnection(void (*onLost)()) {
     gOnLost = onLost;
     XSetIOErrorHandler(onDisplayConnectionBroken);
+    XErrorHandler previous = XSetErrorHandler(onXError);
+    if (previous != onXError) gPreviousErrorHandler = previous;
 }
 
 #else
