@@ -4,7 +4,7 @@
 set -euo pipefail
 want=(build-essential cmake pkg-config libsdl2-dev libpng-dev libcli11-dev)
 if [ "${1:-play}" = test ]; then
-  want+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy libclang-rt-14-dev
+  want+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy clang-format libclang-rt-14-dev python3
          xvfb xdotool x11-utils imagemagick tmux util-linux openbox
          lintian desktop-file-utils appstream man-db dpkg-dev fakeroot file
          libxdamage-dev libxtst-dev)

@@ -10,8 +10,9 @@ command -v clang-format >/dev/null || need+=(clang-format)
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+  # The same lock as the cross stages take, when the stages run side by side.
+  $SUDO flock /tmp/apt.lock apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
 python3 scripts/test_check_layers.py
