@@ -18,16 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-check() {  # check DESCRIPTION COMMAND...: runs the command, counts a failure
-  if "${@:2}"; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"
-    failures=$((failures + 1))
-  fi
-}
-same() { [ "$1" = "$2" ] || { printf '  got:  %s\n  want: %s\n' "$1" "$2"; return 1; }; }
+source scripts/checks.sh
 
 echo "== build without tests or benchmarks (no test library may be looked for)"
 # Release, as the README's install builds, and without warnings: gcc warns
@@ -47,9 +38,10 @@ want_files() {
   printf '%s\n' usr/bin/quaderrollen-werkzeug usr/games/quaderrollen \
     usr/libexec/quaderrollen/setup usr/libexec/quaderrollen/spiel \
     usr/share/applications/$app.desktop usr/share/applications/$app.Setup.desktop \
-    usr/share/doc/quaderrollen/CREDITS usr/share/doc/quaderrollen/LICENSE \
+    usr/share/doc/quaderrollen/CREDITS.gz usr/share/doc/quaderrollen/LICENSE \
     usr/share/doc/quaderrollen/changelog.gz usr/share/doc/quaderrollen/copyright \
     usr/share/man/man6/quaderrollen.6.gz usr/share/man/man6/quaderrollen-werkzeug.6.gz \
+    usr/share/man/de/man6/quaderrollen.6.gz \
     usr/share/metainfo/$app.metainfo.xml
   for size in 16 32 48 64 128 256; do echo "usr/share/icons/hicolor/${size}x$size/apps/$app.png"; done
   for f in data/*; do echo "usr/share/games/quaderrollen/${f#data/}"; done
@@ -67,10 +59,26 @@ check "the setup's entry starts it in a terminal" grep -qx "Terminal=true" \
 check "appstreamcli validate --no-net" appstreamcli validate --no-net "$stage/usr/share/metainfo/$app.metainfo.xml"
 check "the metadata names release $version" grep -q "<release version=\"$version\"" \
   "$stage/usr/share/metainfo/$app.metainfo.xml"
-for page in "$stage"/usr/share/man/man6/*; do
-  check "man --warnings -l ${page##*/} renders without warnings" \
+man_text() { LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$stage/usr/share/man/$1" 2>/dev/null | col -bx; }
+for page in "$stage"/usr/share/man/man6/* "$stage"/usr/share/man/de/man6/*; do
+  check "man --warnings -l ${page#"$stage"/usr/share/man/} renders without warnings" \
     same "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" ""
 done
+# An entry's tag is one line, its description the lines indented below it.
+check "quaderrollen-werkzeug(6): picture make with --count is one tag" grep -qxF \
+  "       picture make IN.png NAME [--count N]" <(man_text man6/quaderrollen-werkzeug.6.gz)
+check "  and its description follows on the next line" same \
+  "$(man_text man6/quaderrollen-werkzeug.6.gz | grep -A1 -xF "       picture make IN.png NAME [--count N]" | sed -n 2p)" \
+  "              Write the picture file for a PNG in the 16 palette colours."
+for page in man6/quaderrollen.6.gz de/man6/quaderrollen.6.gz; do
+  check "$page: copying over a link is done with cp --remove-destination" \
+    grep -qF "cp --remove-destination" <(man_text "$page")
+  check "$page: no advice to copy over the link as it stands" \
+    same "$(man_text "$page" | grep -ci "copy a level file over the link" || true)" 0
+done
+check "the German page speaks German" grep -qx "BESCHREIBUNG" <(man_text de/man6/quaderrollen.6.gz)
+check "CREDITS is installed compressed, as it is" \
+  same "$(zcat "$stage/usr/share/doc/quaderrollen/CREDITS.gz")" "$(cat CREDITS)"
 for size in 16 32 48 64 128 256; do
   icon=$stage/usr/share/icons/hicolor/${size}x$size/apps/$app.png
   check "icon ${size}x$size is a PNG of that size" grep -q "PNG image data, $size x $size" <(file "$icon")
@@ -213,8 +221,7 @@ check "the game ran in the game directory and left its title line" \
   grep -q "Brinkels QUADERROLLEN - Neufassung" "$scratch/game.out"
 check "the next start linked l1 again" same "$(readlink "$userdir/l1")" "$root/usr/share/games/quaderrollen/l1"
 
-if [ "$failures" -ne 0 ]; then
-  echo "test-install: $failures check(s) failed"
-  exit 1
-fi
-echo "test-install: all checks passed"
+echo "== the unpacked launcher under attack and failure"
+check "scripts/test-launcher.sh on the unpacked package" scripts/test-launcher.sh "$root"
+
+checks_done test-install

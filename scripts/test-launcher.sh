@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# The launcher under the conditions a shared or failing system brings: game
+# directories planted or opened up by others, a link planted just before
+# levnum is written, a full disk at the first start, a read-only directory,
+# leftovers of older versions, odd names, and many first starts at once.
+# Every start runs the sound setup with no input, which ends at once with
+# exit 1 and "Eingabe zu Ende" once the launcher has handed over to it.
+# Usage: scripts/test-launcher.sh ROOT   (ROOT holds usr/games/quaderrollen,
+# as an unpacked package or a DESTDIR staging does)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/checks.sh
+root=$(readlink -f "$1")
+launcher=$root/usr/games/quaderrollen
+shipped=$root/usr/share/games/quaderrollen
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# The setup as some other user must reach the launcher.
+chmod 755 "$scratch"
+
+# start XDG_DATA_HOME [OPTION]: one start of the setup through the launcher,
+# with its status, stdout and stderr in $status, $out and $err.
+start() {
+  set +e
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch/home" XDG_DATA_HOME="$1" "$launcher" "${2:---setup}" \
+    </dev/null 2>"$scratch/err")
+  status=$?
+  set -e
+  err=$(cat "$scratch/err")
+}
+handed_over() { [ "$status" = 1 ] && grep -q "Eingabe zu Ende" <<<"$out" && same "$err" ""; }
+refused() {  # refused REASON: exit 1 with the one line the launcher gives
+  same "$status" 1 && same "$err" "quaderrollen: refusing the game directory $game: $1"
+}
+nothing_in() { same "$(ls -A "$1")" ""; }
+levnum_whole() { cmp -s "$1/levnum" "$shipped/levnum" && [ ! -L "$1/levnum" ]; }
+no_temporaries() { same "$(find "$1" -maxdepth 1 -name '.levnum*')" ""; }
+# A mount namespace of our own, for a full or read-only file system.
+if [ "$(id -u)" = 0 ]; then own_mounts=(unshare -m); else own_mounts=(unshare -rm); fi
+"${own_mounts[@]}" true 2>/dev/null || own_mounts=()
+
+echo "== a game directory someone else could have put there"
+xdg=$scratch/shared
+game=$xdg/quaderrollen
+mkdir -p "$xdg" "$scratch/victim-config"
+ln -s "$scratch/victim-config" "$game"
+start "$xdg"
+check "a game directory that is a link is refused" refused "it is a symbolic link"
+check "  and nothing is written where it leads" nothing_in "$scratch/victim-config"
+rm "$game"
+mkdir "$game"
+for mode in 777 775 757; do
+  chmod "$mode" "$game"
+  start "$xdg"
+  check "a game directory of mode $mode is refused" refused "others may write to it (chmod go-w)"
+done
+check "  and nothing is written into it" nothing_in "$game"
+chmod 755 "$game"
+if [ "$(id -u)" = 0 ]; then
+  chown 65534 "$game"
+  start "$xdg"
+  check "a game directory of another user is refused" refused "it belongs to another user"
+  check "  and nothing is written into it" nothing_in "$game"
+else
+  echo "skip a game directory of another user (only root can make one)"
+fi
+rm -rf "$game"
+touch "$game"
+start "$xdg"
+check "a file in the game directory's place is refused" refused "it is not a directory"
+rm "$game"
+umask_start() { (umask 002 && start "$xdg" && handed_over && same "$(stat -c %a "$game")" 755); }
+check "with umask 002 the new game directory is not group-writable, and is used" umask_start
+
+echo "== levnum is created without following a link"
+# Stands in for another process that plants a link named levnum just before
+# the launcher writes it: each file tool, on its first call about levnum,
+# plants the link first.
+shim=$scratch/shim
+mkdir -p "$shim"
+for tool in cp cat mv ln install mktemp dd tee; do
+  cat >"$shim/$tool" <<'EOF'
+#!/bin/sh
+PATH=${PATH#*:}
+case " $* " in
+  *levnum*) [ -e levnum ] || [ -L levnum ] || ln -s "$VICTIM" levnum ;;
+esac
+exec "${0##*/}" "$@"
+EOF
+  chmod +x "$shim/$tool"
+done
+printf 'precious\n' >"$scratch/victim"
+set +e
+env -u DISPLAY HOME="$scratch/home" XDG_DATA_HOME="$scratch/planted" VICTIM="$scratch/victim" PATH="$shim:$PATH" \
+  "$launcher" --setup </dev/null >/dev/null 2>&1
+set -e
+check "a levnum link planted before the copy is not written through" same "$(cat "$scratch/victim")" precious
+check "  nor replaced" same "$(readlink "$scratch/planted/quaderrollen/levnum")" "$scratch/victim"
+check "  and no temporary file is left" no_temporaries "$scratch/planted/quaderrollen"
+
+echo "== a full disk at the first start"
+if [ ${#own_mounts[@]} -gt 0 ]; then
+  full=$scratch/full
+  mkdir -p "$full"
+  # On a 16 KiB memory file system filled to the last byte, links and
+  # empty files can still be made, but no byte can be written.
+  "${own_mounts[@]}" bash -c '
+    mount -t tmpfs -o size=16k tmpfs "$1" || exit 1
+    (cat /dev/zero >"$1/fill") 2>/dev/null
+    env -u DISPLAY HOME="$2/home" XDG_DATA_HOME="$1" "$3" --setup </dev/null >/dev/null 2>"$2/full.err"
+    echo $? >"$2/full.status"
+    ls -A "$1/quaderrollen" >"$2/full.ls"
+    rm "$1/fill"
+    env -u DISPLAY HOME="$2/home" XDG_DATA_HOME="$1" "$3" --setup </dev/null >/dev/null 2>&1
+    cat "$1/quaderrollen/levnum" >"$2/full.levnum"
+    ls -A "$1/quaderrollen" >"$2/full.ls2"' - "$full" "$scratch" "$launcher"
+  check "the start ends with exit 1" same "$(cat "$scratch/full.status")" 1
+  check "  saying why" same "$(cat "$scratch/full.err")" \
+    "quaderrollen: cannot copy levnum into $full/quaderrollen: No space left on device"
+  check "  and leaves no levnum, empty or not, and no temporary file" \
+    same "$(grep -ci levnum "$scratch/full.ls" || true)" 0
+  check "once there is room, the next start copies levnum whole" cmp -s "$scratch/full.levnum" "$shipped/levnum"
+  check "  and leaves no temporary file" same "$(grep -c '^\.' "$scratch/full.ls2" || true)" 0
+else
+  check "unshare can make a mount namespace here (for the full disk)" false
+fi
+
+echo "== the player's own levnum, empty or broken"
+own=$scratch/own
+start "$own"
+for content in '' 'x' '22'; do
+  printf '%s' "$content" >"$own/quaderrollen/levnum"
+  set +e
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 HOME="$scratch/home" XDG_DATA_HOME="$own" "$launcher" \
+    2>&1 >/dev/null | head -1)
+  set -e
+  case $content in '') problem="is empty" ;; *) problem="does not hold the two settings" ;; esac
+  check "a levnum of '$content' is reported with the way out" same "$err" \
+    "quaderrollen: levnum in $own/quaderrollen $problem; \"quaderrollen --setup\" writes it anew"
+  check "  and left as the player's file" same "$(cat "$own/quaderrollen/levnum")" "$content"
+done
+printf '22\r\n0\r\n' >"$own/quaderrollen/levnum"
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 HOME="$scratch/home" XDG_DATA_HOME="$own" "$launcher" \
+  2>&1 >/dev/null || true)
+check "a good levnum draws no word from the launcher" same "$(grep '^quaderrollen:' <<<"$err" || true)" ""
+
+echo "== what older versions and the player left"
+old=$scratch/old
+start "$old"
+dir=$old/quaderrollen
+ln -s "$shipped/dropped" "$dir/dropped"                               # shipped once, dropped since
+ln -s /opt/games/share/games/quaderrollen/l23 "$dir/l23"              # an older install elsewhere
+ln -s "$scratch/nowhere/mine" "$dir/mine"                              # the player's, leading nowhere
+ln -s "$scratch/victim" "$dir/foreign"                                 # the player's, leading to a file
+printf 'my notes\n' >"$dir/notes"
+mkdir "$dir/sub"
+start "$old"
+check "the start goes on" handed_over
+check "a link to a file no longer shipped is removed" test ! -L "$dir/dropped"
+check "a link into an older install's files is removed" test ! -L "$dir/l23"
+check "the player's dangling link stays" same "$(readlink "$dir/mine")" "$scratch/nowhere/mine"
+check "the player's link elsewhere stays" same "$(readlink "$dir/foreign")" "$scratch/victim"
+check "the player's file and directory stay" test -f "$dir/notes" -a -d "$dir/sub"
+
+echo "== names with a line feed"
+rm "$dir/mauer" "$dir/l3"
+printf 'x\n' >"$dir/notes
+mauer"
+printf 'x\n' >"$dir/l3
+"
+start "$old"
+check "a name with a line feed does not hide a shipped file" \
+  same "$(readlink "$dir/mauer"):$(readlink "$dir/l3")" "$shipped/mauer:$shipped/l3"
+check "  and stays" test -f "$dir/notes
+mauer" -a -f "$dir/l3
+"
+
+echo "== a read-only game directory with a link missing"
+if [ ${#own_mounts[@]} -gt 0 ]; then
+  rm "$dir/l7"
+  "${own_mounts[@]}" bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" &&
+    env -u DISPLAY HOME="$2/home" XDG_DATA_HOME="$3" "$4" --setup </dev/null >/dev/null 2>"$2/ro.err"
+    echo $? >"$2/ro.status"' - "$dir" "$scratch" "$old" "$launcher"
+  check "the start ends with exit 1" same "$(cat "$scratch/ro.status")" 1
+  check "  and says why" same "$(cat "$scratch/ro.err")" "quaderrollen: cannot link l7 in $dir: Read-only file system"
+else
+  check "unshare can make a mount namespace here (for the read-only directory)" false
+fi
+
+echo "== first starts two at a time"
+# pair N: two first starts on a new directory at once; one line for each
+# thing that went wrong.
+pair() {
+  local xdg=$scratch/pairs/$1 side
+  for side in a b; do
+    env -u DISPLAY HOME="$scratch/home" XDG_DATA_HOME="$xdg" "$launcher" --setup </dev/null \
+      >"$xdg.$side.out" 2>"$xdg.$side.err" &
+  done
+  wait
+  for side in a b; do
+    sed "s/^/pair $1: /" "$xdg.$side.err"
+    grep -q "Eingabe zu Ende" "$xdg.$side.out" || echo "pair $1: the setup did not start"
+  done
+  levnum_whole "$xdg/quaderrollen" || echo "pair $1: levnum is not the shipped one"
+  no_temporaries "$xdg/quaderrollen" >/dev/null || echo "pair $1: a temporary file is left"
+  [ "$(find "$xdg/quaderrollen" -mindepth 1 | wc -l)" = "$(find "$shipped" -mindepth 1 | wc -l)" ] ||
+    echo "pair $1: the game directory is not complete"
+  rm -rf "$xdg" "$xdg".*
+}
+pairs=${QR_LAUNCHER_PAIRS:-200}
+mkdir -p "$scratch/pairs" "$scratch/reports"
+# Four pairs side by side, each on a directory of its own.
+for i in $(seq "$pairs"); do
+  pair "$i" >"$scratch/reports/$i" &
+  [ $((i % 4)) != 0 ] || wait
+done
+wait
+cat "$scratch"/reports/* >"$scratch/pairs.report"
+head -6 "$scratch/pairs.report" | sed 's/^/  /'
+check "$pairs pairs of first starts on new directories all start and fill them" \
+  same "$(wc -l <"$scratch/pairs.report")" 0
+
+checks_done test-launcher
