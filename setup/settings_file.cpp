@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "setup/error_numbers.h"
@@ -64,15 +67,17 @@ int writeAll(int fd, const char* bytes, size_t count) {
     return 0;
 }
 
-// Writes, flushes to the disk and closes; 0 or the errno of the first
-// step that failed. Some file systems report a failed write only at the
-// flush or the close.
-int writeSyncClose(int fd, const char* bytes, size_t count) {
-    int err = writeAll(fd, bytes, count);
+// Flushes to the disk and closes, after a step that ended with err; 0 or
+// the errno of the first step that failed. Some file systems report a
+// failed write only at the flush or the close.
+int syncClose(int fd, int err) {
     if (err == 0 && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     return err;
 }
+
+// Writes, then flushes and closes.
+int writeSyncClose(int fd, const char* bytes, size_t count) { return syncClose(fd, writeAll(fd, bytes, count)); }
 
 struct TempFile {
     int fd = -1;
@@ -103,8 +108,11 @@ void syncCurrentDirectory() {
 }
 
 // For a directory this user may not write to: the existing regular file is
-// emptied and rewritten. A link is never followed and nothing else (a pipe,
-// a device) is written to.
+// rewritten. A link is never followed and nothing else (a pipe, a device) is
+// written to. The new bytes go over the old ones before the file is cut to
+// their length, never into an emptied file, so a crash or a kill at any
+// moment leaves the old settings or the new ones (with the old file's tail
+// after them, which the game does not read), never an empty file.
 int rewriteInPlace(const std::string& name, const char* bytes, size_t count) {
     const int fd = open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
@@ -113,12 +121,41 @@ int rewriteInPlace(const std::string& name, const char* bytes, size_t count) {
         close(fd);
         return EACCES;
     }
-    if (ftruncate(fd, 0) != 0) {
-        const int err = errno;
-        close(fd);
-        return err;
+    int err = writeAll(fd, bytes, count);
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (err == 0 && ftruncate(fd, static_cast<off_t>(count)) != 0) err = errno;
+    return syncClose(fd, err);
+}
+
+// The process id in a temporary file name of ours (".levnum.PID.N"), or 0.
+pid_t tempFileOwner(const char* name) {
+    const std::string prefix = std::string(".") + kFileName + ".";
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return 0;
+    const char* digits = name + prefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(digits, &end, 10);
+    if (errno != 0 || end == digits || *end != '.' || pid <= 0) return 0;
+    const char* attempt = end + 1;
+    if (*attempt == '\0' || std::strspn(attempt, "0123456789") != std::strlen(attempt)) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// A run killed between making its temporary file and renaming it leaves the
+// file behind; the next runs remove those whose process is gone. A file of
+// a run still under way (its process alive) stays, and so does any name
+// that is not of our making.
+void removeStaleTempFiles() {
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        const pid_t owner = tempFileOwner(entry->d_name);
+        if (owner == 0 || owner == getpid()) continue;
+        if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (lstat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlink(entry->d_name);
     }
-    return writeSyncClose(fd, bytes, count);
+    closedir(dir);
 }
 
 int replaceSettings(const std::string& name, const char* bytes, size_t count) {
@@ -128,6 +165,7 @@ int replaceSettings(const std::string& name, const char* bytes, size_t count) {
     // holds for root as well, who could write the file anyway.
     if (exists && S_ISREG(old.st_mode) && (old.st_mode & kAnyWrite) == 0) return EACCES;
 
+    removeStaleTempFiles();
     TempFile temp = createTempFile();
     if (temp.fd < 0) {
         const bool directoryLocked = temp.err == EACCES || temp.err == EPERM;

@@ -1,13 +1,17 @@
 // The sound setup tool, driven as a user drives it: on a pseudo-terminal,
 // with keys typed into it, its screen read back through a terminal model.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -500,6 +504,127 @@ TEST(SetupTool, RewritesInPlaceWhenTheDirectoryIsNotWritable) {
     EXPECT_EQ(ended->code, 0) << session.output();
     fs::permissions(dir.path(), fs::perms(0755));
     EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('1'));
+}
+
+// Starts the tool with its choice waiting on its input, kills it after the
+// delay, and returns once it is gone.
+void startAndKill(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& input,
+                  std::chrono::microseconds delay) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int in = open(input.c_str(), O_RDONLY);
+        const int null = open("/dev/null", O_WRONLY);
+        if (in < 0 || null < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// A kill at any moment of a run leaves the old settings or the new ones,
+// whichever way the tool writes. The moment of the kill follows where the
+// write happens: later after a kill that came before it, earlier after one
+// that came after, so that most kills land around the write. The temporary
+// files killed runs leave in a writable directory are gone after the next
+// run that ends.
+TEST(SetupTool, KilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
+    const auto prefix = unprivilegedPrefix();
+    if (!prefix) GTEST_SKIP() << "neither setpriv nor runuser is installed: cannot run as an unprivileged user";
+    struct Case {
+        const char* name;
+        fs::perms dirMode;  // 0555: the file is rewritten in place
+        int kills;
+    };
+    const Case cases[] = {{"rewritten in place", fs::perms(0555), 500}, {"renamed over", fs::perms(0777), 200}};
+    const std::string before = settingsFor('0');
+    const std::string after = settingsFor('1');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupDir dir;
+        TempDir inputs;
+        const fs::path input = inputs.write("input", "1");
+        fs::permissions(inputs.path(), fs::perms(0755));
+        const fs::path levnum = dir.write("levnum", before);
+        fs::permissions(levnum, fs::perms(0666));
+        fs::permissions(dir.path(), c.dirMode);
+        std::vector<std::string> argv = *prefix;
+        argv.push_back(kSetup);
+        argv = testsupport::emulated(argv);
+        auto delay = 2000us;
+        int oldSeen = 0;
+        int newSeen = 0;
+        for (int i = 0; i < c.kills; ++i) {
+            fs::permissions(levnum, fs::perms(0666));
+            {
+                std::ofstream reset(levnum, std::ios::binary | std::ios::trunc);
+                reset << before;
+            }
+            startAndKill(argv, dir.path(), input, delay + std::chrono::microseconds(i % 7 * 10));
+            const std::string bytes = readFileBytes(levnum);
+            ASSERT_TRUE(bytes == before || bytes == after)
+                << "kill " << i << " after " << delay.count() << " us left " << testing::PrintToString(bytes);
+            if (bytes == before) {
+                ++oldSeen;
+                delay = std::min(delay + 50us, std::chrono::microseconds(200ms));
+            } else {
+                ++newSeen;
+                delay = delay > 50us ? delay - 50us : 0us;
+            }
+        }
+        EXPECT_GT(oldSeen, 0) << "no kill came before the write";
+        EXPECT_GT(newSeen, 0) << "no kill came after the write";
+
+        PtySession session(setupIn(dir.path(), *prefix));
+        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+        session.type("1");
+        const auto ended = session.waitExit();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(ended->code, 0) << session.output();
+        EXPECT_EQ(readFileBytes(levnum), after);
+        fs::permissions(dir.path(), fs::perms(0755));
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename(), "levnum") << "left behind";
+    }
+}
+
+// A temporary file of a process that is gone is removed; one of a run
+// still under way, and any name not of the tool's making, stay.
+TEST(SetupTool, RemovesOnlyTheTemporaryFilesOfRunsThatAreGone) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    int status = 0;
+    waitpid(gone, &status, 0);
+    const std::string goneName = ".levnum." + std::to_string(gone);
+    const std::string aliveName = ".levnum." + std::to_string(getpid());
+    SetupDir dir;
+    const struct {
+        std::string name;
+        bool stays;
+    } files[] = {
+        {goneName + ".0", false},
+        {goneName + ".17", false},
+        {aliveName + ".0", true},
+        {".levnum.notes", true},
+        {goneName + ".x", true},
+        {goneName, true},
+        {".LEVNUM." + std::to_string(gone) + ".0", true},
+    };
+    for (const auto& f : files) dir.write(f.name, "22\r\n");
+    const auto run = testsupport::runProgram({kSetup}, dir.path(), "0");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('0'));
+    for (const auto& f : files) EXPECT_EQ(fs::exists(dir / f.name), f.stays) << f.name;
 }
 
 TEST(SetupTool, ReadsTheChoiceFromInputThatIsNoTerminal) {
