@@ -6,7 +6,7 @@ want=(build-essential cmake pkg-config libsdl2-dev libpng-dev libcli11-dev)
 if [ "${1:-play}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy clang-format libclang-rt-14-dev python3
          xvfb xdotool x11-utils imagemagick tmux util-linux openbox
-         lintian desktop-file-utils appstream man-db dpkg-dev fakeroot file
+         lintian desktop-file-utils appstream man-db bsdextrautils dpkg-dev fakeroot file
          libxdamage-dev libxtst-dev)
 fi
 if [ "${1:-play}" = test ] || [ "${1:-play}" = web ]; then

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 src=$PWD
 build=${1:-build/install}
 app=org.quaderrollen.Quaderrollen
-version=$(sed -n 's/^project(quaderrollen VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The change log's newest entry is the version everything else must carry.
+version=$(sed -n '1s/^quaderrollen (\([^)]*\)).*/\1/p' dist/changelog)
 scratch=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -41,7 +42,7 @@ want_files() {
     usr/share/doc/quaderrollen/CREDITS.gz usr/share/doc/quaderrollen/LICENSE \
     usr/share/doc/quaderrollen/changelog.gz usr/share/doc/quaderrollen/copyright \
     usr/share/man/man6/quaderrollen.6.gz usr/share/man/man6/quaderrollen-werkzeug.6.gz \
-    usr/share/man/de/man6/quaderrollen.6.gz \
+    usr/share/man/de/man6/quaderrollen.6.gz usr/share/lintian/overrides/quaderrollen \
     usr/share/metainfo/$app.metainfo.xml
   for size in 16 32 48 64 128 256; do echo "usr/share/icons/hicolor/${size}x$size/apps/$app.png"; done
   for f in data/*; do echo "usr/share/games/quaderrollen/${f#data/}"; done
@@ -57,8 +58,15 @@ check "the game's entry starts the launcher" grep -qx "Exec=/usr/games/quaderrol
 check "the setup's entry starts it in a terminal" grep -qx "Terminal=true" \
   "$stage/usr/share/applications/$app.Setup.desktop"
 check "appstreamcli validate --no-net" appstreamcli validate --no-net "$stage/usr/share/metainfo/$app.metainfo.xml"
-check "the metadata names release $version" grep -q "<release version=\"$version\"" \
-  "$stage/usr/share/metainfo/$app.metainfo.xml"
+check "the metadata's releases are the change log's entries" \
+  scripts/check_releases.py dist/changelog "$stage/usr/share/metainfo/$app.metainfo.xml"
+check "the installed change log is the source's" \
+  same "$(zcat "$stage/usr/share/doc/quaderrollen/changelog.gz")" "$(cat dist/changelog)"
+release_date=$(date -u -d "$(sed -n '/^ -- /{s/^ -- .*  //p;q}' dist/changelog)" +%F)
+for page in man6/quaderrollen.6.gz de/man6/quaderrollen.6.gz man6/quaderrollen-werkzeug.6.gz; do
+  check "$page names version $version of $release_date" \
+    grep -q "^\.TH .* \"$release_date\" \"quaderrollen $version\"" <(zcat "$stage/usr/share/man/$page")
+done
 man_text() { LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$stage/usr/share/man/$1" 2>/dev/null | col -bx; }
 for page in "$stage"/usr/share/man/man6/* "$stage"/usr/share/man/de/man6/*; do
   check "man --warnings -l ${page#"$stage"/usr/share/man/} renders without warnings" \
@@ -109,11 +117,30 @@ check "the package holds what the install does" \
 for program in usr/bin/quaderrollen-werkzeug usr/libexec/quaderrollen/spiel usr/libexec/quaderrollen/setup; do
   check "$program is stripped" grep -q ", stripped" <(file "$root/$program")
 done
-lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null || true)
+lintian_out=$(lintian -I --tag-display-limit 0 "$deb" 2>/dev/null || true)
 printf '%s\n' "$lintian_out" | sed '/^$/d; s/^/  lintian: /'
 check "lintian reports no errors" same "$(printf '%s\n' "$lintian_out" | grep -c '^E:' || true)" 0
 check "lintian's warnings are the known one" \
   same "$(printf '%s\n' "$lintian_out" | grep '^W:' || true)" "W: quaderrollen: package-section-games-but-has-usr-bin"
+check "lintian -I finds every program hardened" same "$(printf '%s\n' "$lintian_out" | grep hardening || true)" ""
+for program in usr/bin/quaderrollen-werkzeug usr/libexec/quaderrollen/spiel; do
+  check "$program calls checked string and memory functions" grep -q "_chk@" <(nm -D "$root/$program")
+done
+for program in usr/bin/quaderrollen-werkzeug usr/libexec/quaderrollen/spiel usr/libexec/quaderrollen/setup; do
+  check "$program binds every symbol at start-up" grep -q "BIND_NOW" <(readelf -d "$root/$program")
+done
+
+# The same build packed again later gives the same bytes: time stamps come
+# from the last commit (or the change log), not from the clock or the files.
+cp "$deb" "$scratch/first.deb"
+sleep 2
+touch "$build"/dist/gz/* "$build"/dist/quaderrollen "$build"/dist/*.xml
+(cd "$build" && cpack -G DEB >/dev/null)
+check "a second cpack of the same build gives the same bytes" cmp "$scratch/first.deb" "$deb"
+epoch=$(git log -1 --format=%ct 2>/dev/null || date -u -d "$(sed -n '/^ -- /{s/^ -- .*  //p;q}' dist/changelog)" +%s)
+check "the package's files carry the time of the last commit" \
+  same "$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t --full-time -v | awk '{print $4 " " $5}' | sort -u)" \
+  "$(date -u -d "@$epoch" '+%F %T')"
 
 echo "== the unpacked launcher with a scratch HOME"
 launcher=$root/usr/games/quaderrollen
