@@ -366,9 +366,11 @@ std::vector<std::string> sanitizerOptions() {
                 "/tests/lsan_suppressions.txt:print_suppressions=0"};
 }
 
+// The game writes its closing text in the locale's encoding; these tests
+// read it as UTF-8.
 std::vector<std::string> spielEnvironment(const std::string& display) {
     std::vector<std::string> environment = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY",
-                                            "-SDL_VIDEODRIVER"};
+                                            "-SDL_VIDEODRIVER", "LC_ALL=C.UTF-8"};
     for (std::string& option : sanitizerOptions()) environment.push_back(std::move(option));
     return environment;
 }

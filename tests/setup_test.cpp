@@ -511,6 +511,7 @@ TEST(SetupTool, RewritesInPlaceWhenTheDirectoryIsNotWritable) {
 void startAndKill(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& input,
                   std::chrono::microseconds delay) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     const pid_t pid = fork();

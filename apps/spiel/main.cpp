@@ -1,8 +1,8 @@
 // The game program: the whole game in a window, its data files in the
 // current directory. What the text screen shows at the end goes to the
-// terminal, a file the game could not read is named on stderr, and the exit
-// status is the game's; a display lost on the way ends it with the text the
-// screen then shows.
+// terminal in the encoding of the locale, a file the game could not read is
+// named on stderr, and the exit status is the game's; a display lost on the
+// way ends it with the text the screen then shows.
 
 #include <cstdio>
 #include <iostream>
@@ -12,6 +12,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "apps/spiel/terminal_text.h"
 #include "game/game.h"
 #include "hosts/sdl/sdl_host.h"
 
@@ -19,8 +20,15 @@ namespace {
 
 constexpr int kNoDisplayExitCode = media::kDisplayLostExitCode;
 
+// Read once, at the start, while the program has no other thread.
+const std::string& terminalCodeset() {
+    static const std::string codeset = spiel::terminalCodeset();
+    return codeset;
+}
+
 void printTextLines(const media::Framebuffer& screen) {
-    for (const std::string& line : game::nonBlankTextLines(screen)) std::cout << line << '\n';
+    for (const std::string& line : game::nonBlankTextLines(screen))
+        std::cout << spiel::encodeForTerminal(line, terminalCodeset()) << '\n';
     std::cout.flush();
 }
 
@@ -33,6 +41,7 @@ void onDisplayLost(const media::Framebuffer* screen) {
 }  // namespace
 
 int main() {
+    terminalCodeset();
     std::string error;
     std::unique_ptr<media::Host> host = media::createSdlHost(error, onDisplayLost);
     if (!host) {
