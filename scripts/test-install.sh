@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The install and the Debian package as a packager and a new player meet
 # them: a build without tests, DESTDIR staging and its file list, the desktop
-# entries, metadata and manual pages through their validators, the .deb
-# through lintian, and the unpacked launcher with a scratch HOME.
+# entries, metadata and manual pages through their validators and against
+# the change log, the .deb through lintian, its hardening and whether packing
+# it again gives the same bytes, and the unpacked launcher with a scratch
+# HOME (scripts/test-launcher.sh for the harder cases).
 # Usage: scripts/test-install.sh [BUILD_DIR]   (default build/install)
 set -euo pipefail
 cd "$(dirname "$0")/.."
