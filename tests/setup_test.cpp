@@ -532,12 +532,39 @@ void startAndKill(const std::vector<std::string>& argv, const fs::path& dir, con
     waitpid(pid, &status, 0);
 }
 
+// When to kill the next run, so that most kills land around the moment
+// the tool writes, wherever that is on this machine and under this load:
+// later after a kill that came before the write, earlier after one that
+// came after it. The step halves when the direction turns and doubles when
+// it keeps on, so the moment is found fast and then followed closely.
+class KillMoment {
+public:
+    std::chrono::microseconds delay() const { return delay_; }
+    void record(bool tooEarly) {
+        if (tooEarly == lastTooEarly_) {
+            if (++sameWay_ >= 2) step_ = std::min(step_ * 2, kLongestStep);
+        } else {
+            step_ = std::max(step_ / 2, kShortestStep);
+            sameWay_ = 0;
+        }
+        lastTooEarly_ = tooEarly;
+        delay_ = tooEarly ? std::min(delay_ + step_, kLatest) : std::max(delay_ - step_, kEarliest);
+    }
+
+private:
+    static constexpr std::chrono::microseconds kShortestStep{10};
+    static constexpr std::chrono::microseconds kLongestStep{50'000};
+    static constexpr std::chrono::microseconds kEarliest{0};
+    static constexpr std::chrono::microseconds kLatest{1'000'000};
+    std::chrono::microseconds delay_{2000};
+    std::chrono::microseconds step_{500};
+    bool lastTooEarly_ = true;
+    int sameWay_ = 0;
+};
+
 // A kill at any moment of a run leaves the old settings or the new ones,
-// whichever way the tool writes. The moment of the kill follows where the
-// write happens: later after a kill that came before it, earlier after one
-// that came after, so that most kills land around the write. The temporary
-// files killed runs leave in a writable directory are gone after the next
-// run that ends.
+// whichever way the tool writes. The temporary files killed runs leave in a
+// writable directory are gone after the next run that ends.
 TEST(SetupTool, KilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
     const auto prefix = unprivilegedPrefix();
     if (!prefix) GTEST_SKIP() << "neither setpriv nor runuser is installed: cannot run as an unprivileged user";
@@ -561,7 +588,7 @@ TEST(SetupTool, KilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
         std::vector<std::string> argv = *prefix;
         argv.push_back(kSetup);
         argv = testsupport::emulated(argv);
-        auto delay = 2000us;
+        KillMoment moment;
         int oldSeen = 0;
         int newSeen = 0;
         for (int i = 0; i < c.kills; ++i) {
@@ -570,17 +597,14 @@ TEST(SetupTool, KilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
                 std::ofstream reset(levnum, std::ios::binary | std::ios::trunc);
                 reset << before;
             }
+            const auto delay = moment.delay();
             startAndKill(argv, dir.path(), input, delay + std::chrono::microseconds(i % 7 * 10));
             const std::string bytes = readFileBytes(levnum);
             ASSERT_TRUE(bytes == before || bytes == after)
                 << "kill " << i << " after " << delay.count() << " us left " << testing::PrintToString(bytes);
-            if (bytes == before) {
-                ++oldSeen;
-                delay = std::min(delay + 50us, std::chrono::microseconds(200ms));
-            } else {
-                ++newSeen;
-                delay = delay > 50us ? delay - 50us : 0us;
-            }
+            const bool tooEarly = bytes == before;
+            ++(tooEarly ? oldSeen : newSeen);
+            moment.record(tooEarly);
         }
         EXPECT_GT(oldSeen, 0) << "no kill came before the write";
         EXPECT_GT(newSeen, 0) << "no kill came after the write";
