@@ -139,10 +139,33 @@ sleep 2
 touch "$build"/dist/gz/* "$build"/dist/quaderrollen "$build"/dist/*.xml
 (cd "$build" && cpack -G DEB >/dev/null)
 check "a second cpack of the same build gives the same bytes" cmp "$scratch/first.deb" "$deb"
-epoch=$(git log -1 --format=%ct 2>/dev/null || date -u -d "$(sed -n '/^ -- /{s/^ -- .*  //p;q}' dist/changelog)" +%s)
-check "the package's files carry the time of the last commit" \
-  same "$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t --full-time -v | awk '{print $4 " " $5}' | sort -u)" \
-  "$(date -u -d "@$epoch" '+%F %T')"
+package_times() { dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -t --full-time -v | awk '{print $4 " " $5}' | sort -u; }
+changelog_time=$(date -u -d "$(sed -n '/^ -- /{s/^ -- .*  //p;q}' dist/changelog)" '+%F %T')
+if epoch=$(git log -1 --format=%ct 2>/dev/null); then
+  check "the package's files carry the time of the last commit" same "$(package_times)" "$(date -u -d "@$epoch" '+%F %T')"
+fi
+# As in a source tree without git: a git that fails stands in for none.
+mkdir -p "$scratch/no-git"
+printf '#!/bin/sh
+exit 1
+' >"$scratch/no-git/git"
+chmod +x "$scratch/no-git/git"
+(cd "$build" && PATH=$scratch/no-git:$PATH cpack -G DEB >/dev/null)
+check "without git the package's files carry the time of the change log's newest entry" \
+  same "$(package_times)" "$changelog_time"
+(cd "$build" && SOURCE_DATE_EPOCH=86400 cpack -G DEB >/dev/null)
+check "a SOURCE_DATE_EPOCH of the builder's wins" same "$(package_times)" "1970-01-02 00:00:00"
+cp "$scratch/first.deb" "$deb"
+
+# A builder's own flags replace the hardening defaults (configured only).
+own_flags() {
+  CXXFLAGS=-O2 LDFLAGS=-Wl,--as-needed cmake -S . -B "$scratch/own-flags" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=OFF -DQR_BUILD_BENCH=OFF >/dev/null &&
+    ! grep -q -e _FORTIFY_SOURCE -e fstack-protector "$scratch/own-flags/compile_commands.json"
+}
+check "the Release build's compile commands carry the hardening" \
+  grep -q -- "-D_FORTIFY_SOURCE=2 -fstack-protector-strong" "$build/compile_commands.json"
+check "a builder's own CXXFLAGS and LDFLAGS replace it" own_flags
 
 echo "== the unpacked launcher with a scratch HOME"
 launcher=$root/usr/games/quaderrollen
