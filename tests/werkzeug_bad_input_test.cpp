@@ -1,6 +1,7 @@
-// werkzeug under bad input: what a command reads is a regular file of a
-// size its kind can have. Every case is judged by the exit code and the
-// message; the guard of timeout only turns a hang into a failure.
+// werkzeug under bad input and failing output: what a command reads is a
+// regular file of a size its kind can have, and what it writes either
+// arrives whole or is reported. Every case is judged by the exit code and
+// the message; the guard of timeout only turns a hang into a failure.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/export/png_io.h"
@@ -189,6 +191,41 @@ TEST(WerkzeugBadInput, RefusesInputsLargerThanTheirKindCanBe) {
         if (c.args.size() >= 4) {
             EXPECT_EQ(fs::exists(dir / c.args[3]), c.exitCode == 0) << c.args[3];
         }
+    }
+}
+
+// A full disk: every file a command writes, and its standard output, either
+// takes all the bytes or the command fails and says which file.
+TEST(WerkzeugBadInput, ReportsAWriteThatDoesNotArrive) {
+    testsupport::GameDir dir;
+    dir.write("drawing.txt", kDrawing);
+    struct Case {
+        std::vector<std::string> args;
+        bool toStandardOutput;  // else the file /dev/full is named in args
+        std::string message;
+    };
+    const std::string runWrote = "werkzeug run: cannot write /dev/full";
+    const std::string outputWrote = "werkzeug: cannot write standard output: No space left on device";
+    const Case cases[] = {
+        {{"run", "--limit", "1", "--trace", "/dev/full"}, false, runWrote},
+        {{"run", "--limit", "1", "--sound", "/dev/full"}, false, runWrote},
+        {{"run", "--limit", "1", "--wav", "/dev/full"}, false, runWrote},
+        {{"picture", "show", "mauer", "/dev/full"}, false, "/dev/full: "},
+        {{"level", "show", "l1"}, true, outputWrote},
+        {{"level", "check", "l1"}, true, outputWrote},
+        {{"numbers", "levnum"}, true, outputWrote},
+    };
+    for (const Case& c : cases) {
+        std::string title;
+        for (const std::string& arg : c.args) title += arg + " ";
+        SCOPED_TRACE(title);
+        std::vector<std::string> argv{"timeout", "-s", "KILL", "60"};
+        if (c.toStandardOutput) argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"});
+        argv.push_back(QR_WERKZEUG);
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = runProgram(argv, dir.path());
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
 

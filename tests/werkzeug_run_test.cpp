@@ -295,6 +295,18 @@ TEST(WerkzeugRun, RefusesBadScriptsAndArguments) {
     EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
 }
 
+// A WAV file's sizes are 32-bit: the sound of a run as long as a billion
+// seconds would overflow them, and take all the memory there is first.
+TEST(WerkzeugRun, RefusesAWavLongerThanTheFileHolds) {
+    GameDir dir("1\r\n0\r\n", 1);
+    // The time guard only turns a hang into a failure.
+    const RunResult r = runProgram(
+        {"timeout", "-s", "KILL", "60", QR_WERKZEUG, "run", "--limit", "1000000000", "--wav", "x.wav"}, dir.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("with --wav, --limit is at most 44739 seconds"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "x.wav"));
+}
+
 // A script is a few kilobytes; a device file or a runaway generator given
 // as the script is refused once it passes 4 MiB, not read without end.
 TEST(WerkzeugRun, RefusesAScriptLargerThanFourMebibytes) {

@@ -70,12 +70,20 @@ private:
     std::ostringstream log_;
 };
 
+// An output stream's data may sit in its buffer until it is closed, and a
+// full disk shows only then; the check comes after the close.
+void finishOutput(std::ofstream& out, const std::string& name) {
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + name);
+}
+
 void writeShot(const fs::path& shots, const std::string& name, const media::Framebuffer& fb) {
     media::writePng(shots / (name + ".png"), media::renderFramebuffer(fb));
     if (fb.graphics) return;
-    std::ofstream txt(shots / (name + ".txt"), std::ios::binary);
+    const fs::path txtPath = shots / (name + ".txt");
+    std::ofstream txt(txtPath, std::ios::binary);
     for (const std::string& line : game::textScreenLines(fb)) txt << line << '\n';
-    if (!txt) throw std::runtime_error("cannot write " + (shots / (name + ".txt")).string());
+    finishOutput(txt, txtPath.string());
 }
 
 // Far more than any real script (a whole game is a few kilobytes); a
@@ -130,6 +138,11 @@ std::vector<ScriptCommand> readScript(const std::string& file, uint64_t limitClo
     return parseScript(text);
 }
 
+// The sound ticks begun before the clock.
+uint64_t soundTicksUntil(uint64_t clock) {
+    return (clock + media::kClocksPerSoundTick - 1) / media::kClocksPerSoundTick;
+}
+
 int run(const RunOptions& opt) {
     if (!fs::is_directory(opt.dir)) {
         std::cerr << "werkzeug run: no directory " << opt.dir << "\n";
@@ -140,6 +153,13 @@ int run(const RunOptions& opt) {
         return kUsageError;
     }
     const auto limitClocks = static_cast<uint64_t>(opt.limitSeconds * static_cast<double>(media::kPitHz));
+    // Refused before the run: the sound of a run as long as its limit must
+    // fit the WAV file's 32-bit sizes.
+    if (!opt.wav.empty() && !media::wavHolds(0, soundTicksUntil(limitClocks))) {
+        std::cerr << "werkzeug run: with --wav, --limit is at most " << media::kWavMostSamples / media::kWavSampleRate
+                  << " seconds, the sound a WAV file holds\n";
+        return kUsageError;
+    }
     std::vector<ScriptCommand> script;
     try {
         script = readScript(opt.script, limitClocks);
@@ -175,16 +195,16 @@ int run(const RunOptions& opt) {
     const game::GameEnd end = game::runGame(host, opt.dir);
 
     host.setTraceOutput(nullptr);
+    if (!opt.trace.empty()) finishOutput(traceFile, opt.trace);
     if (!opt.shots.empty()) writeShot(shots, "final", end.finalScreen);
     if (!opt.wav.empty()) {
-        const uint64_t ticks = (host.now() + media::kClocksPerSoundTick - 1) / media::kClocksPerSoundTick;
-        if (!media::writeWav(opt.wav, host.toneChanges(), 0, ticks))
+        if (!media::writeWav(opt.wav, host.toneChanges(), 0, soundTicksUntil(host.now())))
             throw std::runtime_error("cannot write " + opt.wav);
     }
     if (!opt.sound.empty()) {
         std::ofstream sound(opt.sound, std::ios::binary);
         sound << host.log();
-        if (!sound) throw std::runtime_error("cannot write " + opt.sound);
+        finishOutput(sound, opt.sound);
     }
     for (const std::string& line : game::nonBlankTextLines(end.finalScreen)) std::cout << line << '\n';
     std::cout.flush();
