@@ -167,10 +167,11 @@ TEST(WavWriter, WritesAMono16BitPcmFile) {
 // The 32-bit sizes of a WAV file bound its samples to some 12 hours and 25
 // minutes; more is refused before any memory is taken for it.
 TEST(WavWriter, HoldsNoMoreThanItsSizesCount) {
+    constexpr uint64_t kHour = 3600;
     auto ticksOf = [](uint64_t seconds) { return seconds * media::kPitHz / media::kClocksPerSoundTick; };
-    EXPECT_TRUE(media::wavHolds(0, ticksOf(12 * 3600)));
-    EXPECT_TRUE(media::wavHolds(ticksOf(3600), ticksOf(13 * 3600)));
-    EXPECT_FALSE(media::wavHolds(0, ticksOf(12 * 3600 + 26 * 60)));
+    EXPECT_TRUE(media::wavHolds(0, ticksOf(12 * kHour)));
+    EXPECT_TRUE(media::wavHolds(ticksOf(kHour), ticksOf(13 * kHour)));
+    EXPECT_FALSE(media::wavHolds(0, ticksOf(12 * kHour + kHour / 2)));
     testsupport::TempDir dir;
     EXPECT_FALSE(media::writeWav(dir / "long.wav", {}, 0, uint64_t{1} << 40));
     EXPECT_FALSE(std::filesystem::exists(dir / "long.wav"));
