@@ -349,13 +349,22 @@ TEST(WerkzeugRun, TheTimeLimitEndsTheWaitForAScriptThatNeverComes) {
     // Open for writing here and never written to.
     const int writer = open((dir.path() / "silent").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    for (const char* script : {"lonely", "silent"}) {
-        SCOPED_TRACE(script);
+    struct Case {
+        const char* script;
+        const char* input;  // the file standard input comes from
+        const char* named;  // in the message
+    };
+    const Case cases[] = {
+        {"lonely", "/dev/null", "lonely"}, {"silent", "/dev/null", "silent"}, {"-", "silent", "on standard input"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
         // The time guard only turns a hang into a failure.
-        const RunResult r = runProgram(
-            {"timeout", "-s", "KILL", "60", QR_WERKZEUG, "run", "--limit", "1", "--script", script}, dir.path());
+        const RunResult r =
+            runProgram({"timeout", "-s", "KILL", "60", "sh", "-c", std::string("exec \"$0\" \"$@\" < ") + c.input,
+                        QR_WERKZEUG, "run", "--limit", "1", "--script", c.script},
+                       dir.path());
         EXPECT_EQ(r.exitCode, 124) << r.err;
-        EXPECT_NE(r.err.find(std::string("the script ") + script + " did not come within --limit"), std::string::npos)
+        EXPECT_NE(r.err.find(std::string("the script ") + c.named + " did not come within --limit"), std::string::npos)
             << r.err;
         EXPECT_EQ(r.out, "");
     }

@@ -164,7 +164,8 @@ int run(const RunOptions& opt) {
     try {
         script = readScript(opt.script, limitClocks);
     } catch (const ScriptTimedOut& timedOut) {
-        std::cerr << "werkzeug run: the script " << opt.script << " did not come within --limit\n";
+        const std::string what = opt.script == "-" ? "on standard input" : opt.script;
+        std::cerr << "werkzeug run: the script " << what << " did not come within --limit\n";
         return timedOut.exitCode;
     } catch (const std::exception& e) {
         std::cerr << "werkzeug run: " << e.what() << "\n";
