@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <vector>
 
 #include "media/host.h"
+#include "tests/support/temp_dir.h"
 #include "tools/export/wav_writer.h"
 
 namespace {
@@ -160,6 +162,19 @@ TEST(WavWriter, WritesAMono16BitPcmFile) {
         back[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
     }
     EXPECT_EQ(back, samples);
+}
+
+// The 32-bit sizes of a WAV file bound its samples to some 12 hours and 25
+// minutes; more is refused before any memory is taken for it.
+TEST(WavWriter, HoldsNoMoreThanItsSizesCount) {
+    constexpr uint64_t kHour = 3600;
+    auto ticksOf = [](uint64_t seconds) { return seconds * media::kPitHz / media::kClocksPerSoundTick; };
+    EXPECT_TRUE(media::wavHolds(0, ticksOf(12 * kHour)));
+    EXPECT_TRUE(media::wavHolds(ticksOf(kHour), ticksOf(13 * kHour)));
+    EXPECT_FALSE(media::wavHolds(0, ticksOf(12 * kHour + kHour / 2)));
+    testsupport::TempDir dir;
+    EXPECT_FALSE(media::writeWav(dir / "long.wav", {}, 0, uint64_t{1} << 40));
+    EXPECT_FALSE(std::filesystem::exists(dir / "long.wav"));
 }
 
 TEST(WavWriter, ReportsAFileThatCannotBeWritten) { EXPECT_FALSE(media::writeWav("/nonexistent-dir/x.wav", {}, 0, 10)); }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,29 @@ TEST_P(WerkzeugMake, KeepsTheModeOfARegularFileAndLeavesNoTemporaryFile) {
     for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"drawing.txt", "out", "pixel.png", "shipped"}));
+}
+
+// The new content is not the program the set-ID bits were given to.
+TEST_P(WerkzeugMake, KeepsOnlyThePermissionBitsOfTheFileItReplaces) {
+    struct Case {
+        mode_t before, after;
+    };
+    const Case cases[] = {{06755, 0755}, {04644, 0644}, {02640, 0640}, {01664, 0664}};
+    for (const Case& c : cases) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(c.before));
+        SCOPED_TRACE(octal);
+        dir_.write("out", "old\r\n");
+        ASSERT_EQ(::chmod((dir_ / "out").c_str(), c.before), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir_ / "out").c_str(), &st), 0);
+        ASSERT_EQ(st.st_mode & 07777, c.before) << "the file system keeps the bits";
+        const auto run = make();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_EQ(::stat((dir_ / "out").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        EXPECT_NE(readFileBytes(dir_ / "out"), "old\r\n");
+    }
 }
 
 TEST_P(WerkzeugMake, FailsWithTheReasonWhereTheDirectoryIsMissing) {

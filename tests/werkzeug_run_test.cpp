@@ -109,6 +109,40 @@ TEST(RunScript, RejectsMalformedLinesNamingTheLine) {
     }
 }
 
+// The clock counts in 64 bits: waits that add up past that would wrap it and
+// put later keys and shots before earlier ones.
+TEST(RunScript, RefusesWaitsThatAddUpPastTheClock) {
+    const std::string longest = "wait 1000000000000\n";
+    std::string fifteen;
+    for (int i = 0; i < 15; ++i) fifteen += longest;
+    const uint64_t rest = werkzeug::kLongestScript - 15'000'000'000'000;
+    ASSERT_LT(rest, 1'000'000'000'000u);
+    struct Case {
+        const char* title;
+        std::string script;
+        int refusedAt;  // 0: accepted
+    };
+    const Case cases[] = {
+        {"to the last millisecond", fifteen + "wait " + std::to_string(rest) + "\nkey a\n", 0},
+        {"one millisecond more", fifteen + "wait " + std::to_string(rest) + "\nkey a\nwait 1\n", 18},
+        {"sixteen of the longest wait", fifteen + "key a\n" + longest + "shot late\n", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        try {
+            const auto script = werkzeug::parseScript(c.script);
+            EXPECT_EQ(c.refusedAt, 0) << "accepted";
+            media::HeadlessHost host;
+            const uint64_t end = werkzeug::scheduleScript(host, script, [](const std::string&) {});
+            EXPECT_EQ(end, werkzeug::millisecondsToClocks(werkzeug::kLongestScript));
+            EXPECT_GT(end, werkzeug::millisecondsToClocks(15'000'000'000'000));
+        } catch (const werkzeug::ScriptError& e) {
+            EXPECT_EQ(e.line, c.refusedAt) << e.what();
+            EXPECT_NE(std::string(e.what()).find("more than the clock counts"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(RunScript, KeysAndShotsFallAtTheSumOfTheWaits) {
     media::HeadlessHost host;
     std::vector<std::pair<std::string, uint64_t>> shots;
@@ -261,6 +295,18 @@ TEST(WerkzeugRun, RefusesBadScriptsAndArguments) {
     EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
 }
 
+// A WAV file's sizes are 32-bit: the sound of a run as long as a billion
+// seconds would overflow them, and take all the memory there is first.
+TEST(WerkzeugRun, RefusesAWavLongerThanTheFileHolds) {
+    GameDir dir("1\r\n0\r\n", 1);
+    // The time guard only turns a hang into a failure.
+    const RunResult r = runProgram(
+        {"timeout", "-s", "KILL", "60", QR_WERKZEUG, "run", "--limit", "1000000000", "--wav", "x.wav"}, dir.path());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("with --wav, --limit is at most 44739 seconds"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "x.wav"));
+}
+
 // A script is a few kilobytes; a device file or a runaway generator given
 // as the script is refused once it passes 4 MiB, not read without end.
 TEST(WerkzeugRun, RefusesAScriptLargerThanFourMebibytes) {
@@ -292,6 +338,37 @@ TEST(WerkzeugRun, RefusesAScriptLargerThanFourMebibytes) {
             EXPECT_EQ(r.out, "");
         }
     }
+}
+
+// A script from a pipe that never brings it: the wait for it ends at the time
+// limit too, with the limit's exit code and a word on what was missing.
+TEST(WerkzeugRun, TheTimeLimitEndsTheWaitForAScriptThatNeverComes) {
+    GameDir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "lonely").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir.path() / "silent").c_str(), 0644), 0);
+    // Open for writing here and never written to.
+    const int writer = open((dir.path() / "silent").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    struct Case {
+        const char* script;
+        const char* input;  // the file standard input comes from
+        const char* named;  // in the message
+    };
+    const Case cases[] = {
+        {"lonely", "/dev/null", "lonely"}, {"silent", "/dev/null", "silent"}, {"-", "silent", "on standard input"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        // The time guard only turns a hang into a failure.
+        const RunResult r =
+            runProgram({"timeout", "-s", "KILL", "60", "sh", "-c", std::string("exec \"$0\" \"$@\" < ") + c.input,
+                        QR_WERKZEUG, "run", "--limit", "1", "--script", c.script},
+                       dir.path());
+        EXPECT_EQ(r.exitCode, 124) << r.err;
+        EXPECT_NE(r.err.find(std::string("the script ") + c.named + " did not come within --limit"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    close(writer);
 }
 
 // A data file that is a pipe whose writer never writes: virtual time goes on

@@ -52,12 +52,14 @@ std::vector<int16_t> renderTones(const std::vector<ToneChange>& tones, uint64_t 
     return samples;
 }
 
-std::string wavFileBytes(const std::vector<int16_t>& samples, int sampleRate) {
+namespace {
+
+// The 44 bytes before the samples.
+std::string wavHeader(size_t sampleCount, int sampleRate) {
     constexpr uint32_t kChannels = 1;
     constexpr uint32_t kBitsPerSample = 16;
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * sizeof(int16_t));
+    const auto dataBytes = static_cast<uint32_t>(sampleCount * sizeof(int16_t));
     std::string out;
-    out.reserve(44 + dataBytes);
     out += "RIFF";
     putLittleEndian(out, 36 + dataBytes, 4);
     out += "WAVEfmt ";
@@ -70,16 +72,43 @@ std::string wavFileBytes(const std::vector<int16_t>& samples, int sampleRate) {
     putLittleEndian(out, kBitsPerSample, 2);
     out += "data";
     putLittleEndian(out, dataBytes, 4);
-    for (int16_t s : samples) putLittleEndian(out, static_cast<uint16_t>(s), 2);
     return out;
+}
+
+// Samples from `from` on, at most `count` of them, low byte first.
+std::string sampleBytes(const std::vector<int16_t>& samples, size_t from, size_t count) {
+    std::string out;
+    const size_t end = std::min(samples.size(), from + count);
+    out.reserve(2 * (end - from));
+    for (size_t i = from; i < end; ++i) putLittleEndian(out, static_cast<uint16_t>(samples[i]), 2);
+    return out;
+}
+
+}  // namespace
+
+std::string wavFileBytes(const std::vector<int16_t>& samples, int sampleRate) {
+    return wavHeader(samples.size(), sampleRate) + sampleBytes(samples, 0, samples.size());
+}
+
+bool wavHolds(uint64_t fromTick, uint64_t toTick, int sampleRate) {
+    if (toTick <= fromTick) return true;
+    return sampleOfTick(toTick, sampleRate) - sampleOfTick(fromTick, sampleRate) <= kWavMostSamples;
 }
 
 bool writeWav(const std::filesystem::path& file, const std::vector<ToneChange>& tones, uint64_t fromTick,
               uint64_t toTick) {
-    const std::string bytes = wavFileBytes(renderTones(tones, fromTick, toTick));
+    if (!wavHolds(fromTick, toTick)) return false;
+    const std::vector<int16_t> samples = renderTones(tones, fromTick, toTick);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // In pieces, so that a long run's sound is not held twice in memory.
+    constexpr size_t kPiece = size_t{1} << 20;
+    const std::string header = wavHeader(samples.size(), kWavSampleRate);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    for (size_t from = 0; from < samples.size() && out; from += kPiece) {
+        const std::string piece = sampleBytes(samples, from, kPiece);
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    }
     out.close();
     return static_cast<bool>(out);
 }

@@ -22,7 +22,15 @@ std::vector<int16_t> renderTones(const std::vector<ToneChange>& tones, uint64_t 
 // A complete mono 16-bit PCM WAV file holding the samples.
 std::string wavFileBytes(const std::vector<int16_t>& samples, int sampleRate = kWavSampleRate);
 
-// Renders and writes; false if the file cannot be written.
+// A WAV file's sizes are 32-bit: its samples take at most 4 GiB less its
+// header, some 12 hours and 25 minutes at 48 kHz.
+inline constexpr uint64_t kWavMostSamples = (UINT32_MAX - 36) / 2;
+
+// Whether the sound ticks [fromTick, toTick) fit one WAV file.
+bool wavHolds(uint64_t fromTick, uint64_t toTick, int sampleRate = kWavSampleRate);
+
+// Renders and writes; false if the file cannot be written or the ticks do
+// not fit one WAV file (then nothing is rendered).
 bool writeWav(const std::filesystem::path& file, const std::vector<ToneChange>& tones, uint64_t fromTick,
               uint64_t toTick);
 

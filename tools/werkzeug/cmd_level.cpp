@@ -1,9 +1,8 @@
 // werkzeug level: check, solve, draw and make level files.
 
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "tools/level/level_file.h"
 #include "tools/level/solver.h"
 #include "tools/werkzeug/command.h"
+#include "tools/werkzeug/input_file.h"
 #include "tools/werkzeug/replace_file.h"
 
 namespace {
@@ -29,9 +29,21 @@ FileRef splitName(const std::string& given) {
     return {parent.empty() ? std::filesystem::path(".") : parent, path.filename().string()};
 }
 
+// A level is 112 numbers in a regular file; what cannot be that is refused
+// before the game's reading would wait on it for good.
+std::optional<std::string> levelFileProblem(const std::string& given) {
+    const auto [dir, name] = splitName(given);
+    return werkzeug::dataFileProblem(dir, name);
+}
+
 int runCheck(const std::vector<std::string>& names) {
     int exitCode = 0;
     for (const auto& given : names) {
+        if (const auto problem = levelFileProblem(given)) {
+            std::cout << given << ": " << *problem << "\n";
+            exitCode = 1;
+            continue;
+        }
         const auto [dir, name] = splitName(given);
         const auto result = level::checkLevel(dir, name);
         std::cout << given << ": " << result.verdict << "\n";
@@ -41,6 +53,10 @@ int runCheck(const std::vector<std::string>& names) {
 }
 
 int runSolve(const std::string& given) {
+    if (const auto problem = levelFileProblem(given)) {
+        std::cerr << given << ": " << *problem << "\n";
+        return 1;
+    }
     const auto [dir, name] = splitName(given);
     game::Board board;
     try {
@@ -59,6 +75,10 @@ int runSolve(const std::string& given) {
 }
 
 int runShow(const std::string& given) {
+    if (const auto problem = levelFileProblem(given)) {
+        std::cerr << given << ": " << *problem << "\n";
+        return 1;
+    }
     const auto [dir, name] = splitName(given);
     try {
         std::cout << level::levelDrawing(level::readLevelFile(dir, name));
@@ -69,16 +89,18 @@ int runShow(const std::string& given) {
     return 0;
 }
 
+// A drawing is 8 lines of 14 cells, some 130 bytes; the limit leaves room
+// for blank lines an editor adds and for line ends of any kind.
+constexpr std::uintmax_t kLargestDrawing = 4096;
+
 int runMake(const std::string& drawingPath, const std::string& out) {
-    std::ifstream in(drawingPath, std::ios::binary);
-    if (!in) {
-        std::cerr << drawingPath << ": cannot read\n";
+    std::string error;
+    const auto text = werkzeug::readInputFile(drawingPath, kLargestDrawing, error);
+    if (!text) {
+        std::cerr << drawingPath << ": " << error << "\n";
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    const auto board = level::parseLevelDrawing(text.str(), error);
+    const auto board = level::parseLevelDrawing(*text, error);
     if (!board) {
         std::cerr << drawingPath << ": " << error << "\n";
         return 1;

@@ -49,7 +49,11 @@ int runMusic(const MusicOptions& opt) {
     std::cout << "silent " << silentTick << '\n';
     std::cout.flush();
 
-    if (!opt.wavFile.empty() && !media::writeWav(opt.wavFile, host.toneChanges(), 0, silentTick)) {
+    if (!opt.wavFile.empty() && !media::wavHolds(0, silentTick)) {
+        std::cerr << "werkzeug music: the music lasts longer than a WAV file holds ("
+                  << media::kWavMostSamples / media::kWavSampleRate << " seconds)\n";
+        if (exitCode == 0) exitCode = 1;
+    } else if (!opt.wavFile.empty() && !media::writeWav(opt.wavFile, host.toneChanges(), 0, silentTick)) {
         std::cerr << "werkzeug music: cannot write " << opt.wavFile << '\n';
         if (exitCode == 0) exitCode = 1;
     }

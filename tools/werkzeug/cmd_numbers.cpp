@@ -10,6 +10,7 @@
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tools/werkzeug/command.h"
+#include "tools/werkzeug/input_file.h"
 
 namespace {
 
@@ -27,7 +28,13 @@ std::string shown(media::Extended value, Store store) {
 }
 
 // Reads until the first error; 62 (the end of the numbers) is a normal end.
+// Only a regular file of a data file's size is read: the numbers of a device
+// or a pipe might never end.
 int listNumbers(const std::string& name, Store store) {
+    if (const auto problem = werkzeug::dataFileProblem(".", name)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem->c_str());
+        return 1;
+    }
     constexpr media::FileNumber kFile = 1;
     media::NumericFiles files(".");
     int number = 0;

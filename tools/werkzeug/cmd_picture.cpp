@@ -18,26 +18,53 @@
 #include "media/service_error.h"
 #include "tools/export/png_io.h"
 #include "tools/werkzeug/command.h"
+#include "tools/werkzeug/input_file.h"
 #include "tools/werkzeug/replace_file.h"
 
 namespace {
 
+// No picture is larger than the screen it is drawn on.
+constexpr media::PngSizeLimit kLargestPicture{640, 480};
+
+std::string largerThanScreen(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels is larger than " +
+           std::to_string(kLargestPicture.width) + " x " + std::to_string(kLargestPicture.height);
+}
+
+// A block whose header claims more than the screen; its integers are never
+// read, nor memory taken for them.
+struct PictureTooLarge : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct PictureFile {
+    std::filesystem::path dir;
+    std::string name;
+};
+
 // NAME may carry a directory; the file itself is opened the way the game
-// opens it, by its bare name in that directory. Only the block is read, as
-// the game reads it: the width, the height and the integers they call for,
-// so whatever follows (or a file without end) is never looked at.
-std::vector<int16_t> readPictureBlock(const std::string& given) {
+// opens it, by its bare name in that directory.
+PictureFile pictureFile(const std::string& given) {
     const std::filesystem::path path(given);
     const auto parent = path.parent_path();
-    media::NumericFiles files(parent.empty() ? std::filesystem::path(".") : parent);
+    return {parent.empty() ? std::filesystem::path(".") : parent, path.filename().string()};
+}
+
+// Only the block is read, as the game reads it: the width, the height and
+// the integers they call for, so whatever follows is never looked at.
+std::vector<int16_t> readPictureBlock(const PictureFile& file) {
+    media::NumericFiles files(file.dir);
     constexpr media::FileNumber kFile = 1;
-    files.openInput(path.filename().string(), kFile);
+    files.openInput(file.name, kFile);
     std::vector<int16_t> values;
     auto next = [&] { values.push_back(media::toInteger16(files.inputNumber(kFile))); };
     next();
     next();
     // A block of no size cannot be put.
     if (values[0] < 1 || values[1] < 1) throw media::ServiceError(media::kIllegalFunctionCall);
+    if (values[0] > kLargestPicture.width || values[1] > kLargestPicture.height) {
+        throw PictureTooLarge(largerThanScreen(values[0], values[1]));
+    }
     const size_t size = media::imageBlockSize(values[0], values[1]);
     values.reserve(size);
     while (values.size() < size) next();
@@ -45,8 +72,9 @@ std::vector<int16_t> readPictureBlock(const std::string& given) {
     return values;
 }
 
-// No picture is larger than the screen it is drawn on.
-constexpr media::PngSizeLimit kLargestPicture{640, 480};
+// --count pads a block with zeros; no picture file the game reads holds
+// more integers than the block of a whole screen.
+size_t largestCount() { return media::imageBlockSize(kLargestPicture.width, kLargestPicture.height); }
 
 uint32_t paletteRgb(int index) {
     const media::Rgb& c = media::kPalette[static_cast<size_t>(index)];
@@ -61,14 +89,22 @@ std::optional<uint8_t> paletteIndex(uint32_t rgb) {
 }
 
 int runShow(const std::string& name, const std::string& out) {
+    const PictureFile file = pictureFile(name);
+    if (const auto problem = werkzeug::dataFileProblem(file.dir, file.name)) {
+        std::cerr << name << ": " << *problem << "\n";
+        return 1;
+    }
     std::vector<int16_t> values;
     try {
         // A file that ends before its block does is short of input, as the
         // game would find when reading it.
-        values = readPictureBlock(name);
+        values = readPictureBlock(file);
     } catch (const media::ServiceError& e) {
         std::cout << "error " << e.number << "\n";
         return e.number;
+    } catch (const PictureTooLarge& e) {
+        std::cerr << name << ": " << e.what() << "\n";
+        return 1;
     }
     const std::vector<uint8_t> indices = media::decodeImageBlock(values);
     media::RgbImage image{values[0], values[1], {}};
@@ -95,6 +131,17 @@ std::string pictureFileText(const std::vector<int16_t>& values) {
 }
 
 int runMake(const std::string& in, const std::string& name, std::optional<size_t> count) {
+    if (count && *count > largestCount()) {
+        std::cerr << "--count " << *count << " is more than " << largestCount()
+                  << ", the integers of a picture of the whole screen\n";
+        return 1;
+    }
+    // libpng reads only as far as the image, but a device or a pipe would
+    // block it, or never end.
+    if (const auto problem = werkzeug::inputFileProblem(in, werkzeug::kLargestDataFile)) {
+        std::cerr << in << ": " << *problem << "\n";
+        return 1;
+    }
     media::RgbImage image;
     try {
         image = media::readPng(in, kLargestPicture);

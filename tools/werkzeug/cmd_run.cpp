@@ -1,5 +1,10 @@
 // werkzeug run: the whole game on the headless host, driven by a script.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +15,7 @@
 #include "game/game.h"
 #include "hosts/headless/headless_host.h"
 #include "media/display/render.h"
+#include "media/files/unique_fd.h"
 #include "tools/export/png_io.h"
 #include "tools/export/wav_writer.h"
 #include "tools/werkzeug/command.h"
@@ -64,39 +70,77 @@ private:
     std::ostringstream log_;
 };
 
+// An output stream's data may sit in its buffer until it is closed, and a
+// full disk shows only then; the check comes after the close.
+void finishOutput(std::ofstream& out, const std::string& name) {
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + name);
+}
+
 void writeShot(const fs::path& shots, const std::string& name, const media::Framebuffer& fb) {
     media::writePng(shots / (name + ".png"), media::renderFramebuffer(fb));
     if (fb.graphics) return;
-    std::ofstream txt(shots / (name + ".txt"), std::ios::binary);
+    const fs::path txtPath = shots / (name + ".txt");
+    std::ofstream txt(txtPath, std::ios::binary);
     for (const std::string& line : game::textScreenLines(fb)) txt << line << '\n';
-    if (!txt) throw std::runtime_error("cannot write " + (shots / (name + ".txt")).string());
+    finishOutput(txt, txtPath.string());
 }
 
 // Far more than any real script (a whole game is a few kilobytes); a
 // larger input is a mistake such as a device file, not a script.
-constexpr std::streamsize kMaxScriptBytes = 4 << 20;
+constexpr size_t kMaxScriptBytes = 4 << 20;
 
-// The whole script, or an error once it passes the size limit.
-std::string readBounded(std::istream& in, const std::string& what) {
-    std::string text(static_cast<size_t>(kMaxScriptBytes) + 1, '\0');
-    in.read(text.data(), kMaxScriptBytes + 1);
-    if (in.bad()) throw std::runtime_error("cannot read script " + what);
-    if (in.gcount() > kMaxScriptBytes) throw std::runtime_error("script " + what + " is larger than 4 MiB");
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
+// A script that does not come: its pipe or terminal stays silent past
+// --limit.
+struct ScriptTimedOut {
+    int exitCode;
+};
+
+// The whole script, or an error once it passes the size limit. A script
+// from a pipe or a terminal is waited for as the game waits for a data file
+// that is no regular file: virtual time passes as real time does, so the
+// run's time limit also ends a script that never comes.
+std::string readBounded(int fd, const std::string& what, uint64_t limitClocks) {
+    media::HeadlessHost waiter;
+    waiter.setTimeLimit(limitClocks);
+    std::string text;
+    std::vector<char> chunk(size_t{64} << 10);
+    for (;;) {
+        try {
+            waiter.waitUntilReadable(fd);
+        } catch (const media::HostShutdown& shutdown) {
+            throw ScriptTimedOut{shutdown.exitCode};
+        }
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0) throw std::runtime_error("cannot read script " + what + ": " + std::strerror(errno));
+        if (got == 0) return text;
+        text.append(chunk.data(), static_cast<size_t>(got));
+        if (text.size() > kMaxScriptBytes) throw std::runtime_error("script " + what + " is larger than 4 MiB");
+    }
 }
 
-std::vector<ScriptCommand> readScript(const std::string& file) {
+std::vector<ScriptCommand> readScript(const std::string& file, uint64_t limitClocks) {
     if (file.empty()) return {};
     std::istringstream text;
     if (file == "-") {
-        text.str(readBounded(std::cin, "on standard input"));
+        text.str(readBounded(STDIN_FILENO, "on standard input", limitClocks));
     } else {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read script " + file);
-        text.str(readBounded(in, file));
+        // Opened without waiting, so that a FIFO without a writer cannot
+        // block here; the reads then wait under the time limit.
+        int fd;
+        do fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) throw std::runtime_error("cannot read script " + file + ": " + std::strerror(errno));
+        const media::UniqueFd script(fd);
+        text.str(readBounded(script.get(), file, limitClocks));
     }
     return parseScript(text);
+}
+
+// The sound ticks begun before the clock.
+uint64_t soundTicksUntil(uint64_t clock) {
+    return (clock + media::kClocksPerSoundTick - 1) / media::kClocksPerSoundTick;
 }
 
 int run(const RunOptions& opt) {
@@ -108,9 +152,21 @@ int run(const RunOptions& opt) {
         std::cerr << "werkzeug run: --limit must be a positive number of seconds\n";
         return kUsageError;
     }
+    const auto limitClocks = static_cast<uint64_t>(opt.limitSeconds * static_cast<double>(media::kPitHz));
+    // Refused before the run: the sound of a run as long as its limit must
+    // fit the WAV file's 32-bit sizes.
+    if (!opt.wav.empty() && !media::wavHolds(0, soundTicksUntil(limitClocks))) {
+        std::cerr << "werkzeug run: with --wav, --limit is at most " << media::kWavMostSamples / media::kWavSampleRate
+                  << " seconds, the sound a WAV file holds\n";
+        return kUsageError;
+    }
     std::vector<ScriptCommand> script;
     try {
-        script = readScript(opt.script);
+        script = readScript(opt.script, limitClocks);
+    } catch (const ScriptTimedOut& timedOut) {
+        const std::string what = opt.script == "-" ? "on standard input" : opt.script;
+        std::cerr << "werkzeug run: the script " << what << " did not come within --limit\n";
+        return timedOut.exitCode;
     } catch (const std::exception& e) {
         std::cerr << "werkzeug run: " << e.what() << "\n";
         return kUsageError;
@@ -135,21 +191,21 @@ int run(const RunOptions& opt) {
         writeShot(shots, name, fb ? *fb : blankTextScreen());
     };
     scheduleScript(host, script, shot);
-    host.setTimeLimit(static_cast<uint64_t>(opt.limitSeconds * static_cast<double>(media::kPitHz)));
+    host.setTimeLimit(limitClocks);
 
     const game::GameEnd end = game::runGame(host, opt.dir);
 
     host.setTraceOutput(nullptr);
+    if (!opt.trace.empty()) finishOutput(traceFile, opt.trace);
     if (!opt.shots.empty()) writeShot(shots, "final", end.finalScreen);
     if (!opt.wav.empty()) {
-        const uint64_t ticks = (host.now() + media::kClocksPerSoundTick - 1) / media::kClocksPerSoundTick;
-        if (!media::writeWav(opt.wav, host.toneChanges(), 0, ticks))
+        if (!media::writeWav(opt.wav, host.toneChanges(), 0, soundTicksUntil(host.now())))
             throw std::runtime_error("cannot write " + opt.wav);
     }
     if (!opt.sound.empty()) {
         std::ofstream sound(opt.sound, std::ios::binary);
         sound << host.log();
-        if (!sound) throw std::runtime_error("cannot write " + opt.sound);
+        finishOutput(sound, opt.sound);
     }
     for (const std::string& line : game::nonBlankTextLines(end.finalScreen)) std::cout << line << '\n';
     std::cout.flush();

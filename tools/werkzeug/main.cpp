@@ -1,5 +1,8 @@
 // werkzeug: the toolkit for level makers and for tests.
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -34,6 +37,19 @@ int main(int argc, char** argv) {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
             return app.exit(e);
+        }
+        // What a command printed may still sit in the buffer; a full disk
+        // or a closed pipe shows only now, and a listing cut short must not
+        // look complete.
+        // std::cout writes through to stdout's buffer, so stdout is flushed
+        // first, while the reason of a failure is still there to tell.
+        const int flushError = std::fflush(stdout) != 0 ? errno : 0;
+        std::cout.flush();
+        if (flushError != 0 || std::ferror(stdout) != 0 || !std::cout) {
+            std::cerr << "werkzeug: cannot write standard output";
+            if (flushError != 0) std::cerr << ": " << std::strerror(flushError);
+            std::cerr << '\n';
+            return exitCode != 0 ? exitCode : 1;
         }
         return exitCode;
     } catch (const std::exception& e) {

@@ -23,12 +23,14 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-// The mode a file made with open() would get: that of the regular file it
-// replaces, else read and write for all as the umask allows (mkstemp would
-// leave the file readable by its owner only).
+// The mode a file made with open() would get: the permission bits of the
+// regular file it replaces, else read and write for all as the umask allows
+// (mkstemp would leave the file readable by its owner only). Set-user-ID,
+// set-group-ID and sticky bits stay behind with the old file: new content
+// under an old program's privileges is never what the maker meant.
 mode_t modeFor(const std::filesystem::path& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;

@@ -54,7 +54,7 @@ uint64_t parseMilliseconds(const std::string& text, int line) {
     uint64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    // A billion seconds is far beyond any run and keeps the clock sums in range.
+    // A billion seconds is far beyond any run: a longer wait is a slip.
     constexpr uint64_t kLongestWait = 1'000'000'000'000;
     if (ec != std::errc() || ptr != end || value > kLongestWait) {
         throw ScriptError(line, "wait needs a whole number of milliseconds, not '" + text + "'");
@@ -118,11 +118,20 @@ std::vector<ScriptCommand> parseScript(std::istream& in) {
     std::vector<ScriptCommand> script;
     std::string line;
     int number = 0;
+    uint64_t total = 0;
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto w = words(line);
-        if (!w.empty()) script.push_back(parseLine(w, number));
+        if (w.empty()) continue;
+        script.push_back(parseLine(w, number));
+        // Past this sum the clock would wrap and later commands would fall
+        // before earlier ones.
+        total += script.back().milliseconds;
+        if (total > kLongestScript) {
+            throw ScriptError(number, "the waits add up to more than " + std::to_string(kLongestScript) +
+                                          " milliseconds, more than the clock counts");
+        }
     }
     return script;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "media/pit_clock.h"
 
 namespace werkzeug {
 
@@ -46,7 +47,12 @@ struct ScriptError : std::runtime_error {
     int line;
 };
 
-// Throws ScriptError for an unknown command, key name or malformed argument.
+// The most milliseconds a script's waits may add up to: the clock of the
+// last command must fit the 64 bits of the PIT clock count.
+inline constexpr uint64_t kLongestScript = (UINT64_MAX - 500) / media::kPitHz;
+
+// Throws ScriptError for an unknown command, key name or malformed argument,
+// and for waits that add up to more than kLongestScript.
 std::vector<ScriptCommand> parseScript(std::istream& in);
 std::vector<ScriptCommand> parseScript(std::string_view text);
 
