@@ -55,6 +55,9 @@ function readScript(file) {
   return commands;
 }
 
+// "levnum" as the setup tool wrote it, with sound (true) or without.
+const setupLevnum = (sound) => fs.readFileSync(path.join(referenceDir, `setup-${sound ? 1 : 0}`, 'levnum'), 'latin1');
+
 // --- the page --------------------------------------------------------------
 
 async function openGame(context, url) {
@@ -270,8 +273,8 @@ test('sound: the notes as the headless runner plays them', async (context, url) 
   await page.close();
 });
 
-// The sound control writes "levnum" as the setup tool does; the next run, a
-// fresh module instance, reads it at its start.
+// The sound control writes "levnum" byte for byte as the setup tool does;
+// the next run, a fresh module instance, reads it at its start.
 test('sound control: the next start reads its levnum', async (context, url) => {
   const quiet = readTrace(path.join(referenceDir, 'quiet', 'trace'));
   const quietMenu = quiet.map(([, line]) => line);
@@ -287,8 +290,8 @@ test('sound control: the next start reads its levnum', async (context, url) => {
   await until(page, 'the second run', () => window.quaderrollenDebug.runs.length === 2);
   await ready(page, quietMenu.length, true, 'the quiet menu');
   const [first, second] = await page.evaluate(() => window.quaderrollenDebug.runs);
-  if (first.levnum !== '22\r\n1\r\n') throw new Error(`first run read ${JSON.stringify(first.levnum)}`);
-  if (second.levnum !== '22\r\n0\r\n') throw new Error(`second run read ${JSON.stringify(second.levnum)}`);
+  if (first.levnum !== setupLevnum(true)) throw new Error(`first run read ${JSON.stringify(first.levnum)}`);
+  if (second.levnum !== setupLevnum(false)) throw new Error(`second run read ${JSON.stringify(second.levnum)}`);
   expectSameLines(second.trace, quietMenu, 'the quiet start');
   if (second.tones.length !== 0) throw new Error(`the quiet run sounded: ${JSON.stringify(second.tones)}`);
   await page.close();
@@ -483,6 +486,12 @@ test('every screen in the same box, as large as the page allows, sharp', async (
   for (const [key, [inMenu, inLevel]] of Object.entries(sizes)) {
     if (inMenu !== inLevel) throw new Error(`at ${key} the menu is at ${inMenu}, the level at ${inLevel}`);
   }
+  // With 1.5 device pixels to the CSS pixel the box is counted in device
+  // pixels: 800 x 552 CSS pixels hold 1104 x 828 of them.
+  await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1.5 });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const dense = await page.$eval('#screen', (c) => [c.width, c.height, c.getBoundingClientRect().width].join(' '));
+  if (dense !== '1104 828 736') throw new Error(`at a ratio of 1.5 the level is ${dense} (pixels, CSS width)`);
   await page.close();
 });
 
@@ -594,7 +603,7 @@ test('sound button: what the game will do, from every stored value', async (cont
       sound: localStorage.getItem('quaderrollen.sound'),
       old: localStorage.getItem('quaderrollen.levnum'),
     }));
-    const levnum = label === 'Ton: an' ? '22\r\n1\r\n' : '22\r\n0\r\n';
+    const levnum = setupLevnum(label === 'Ton: an');
     if (after.levnum !== levnum) throw new Error(`${what}: the run read ${JSON.stringify(after.levnum)}`);
     if (after.old !== null) throw new Error(`${what}: the earlier page's value stays`);
   }
@@ -654,7 +663,7 @@ test('fatal error on the page\'s file: explained, settings reset', async (contex
     notice: document.getElementById('notice').hidden,
     label: document.getElementById('sound').textContent,
   }));
-  if (after.run.exitCode !== null || after.run.levnum !== '22\r\n1\r\n') {
+  if (after.run.exitCode !== null || after.run.levnum !== setupLevnum(true)) {
     throw new Error(`the run after the reset read ${JSON.stringify(after.run.levnum)}, ended ${after.run.exitCode}`);
   }
   if (after.sound !== null || !after.notice || after.label !== 'Ton: an') {

@@ -36,11 +36,17 @@ const quaderrollenPicture = (function () {
     measureStage();
     if (window.ResizeObserver) {
       const observer = new ResizeObserver(function (entries) {
+        // The device pixels exactly, where the browser counts them for the
+        // ratio in force (an emulated ratio it may not).
         const sizes = entries[0].devicePixelContentBoxSize;
-        if (sizes && sizes.length > 0) {
-          setBox(sizes[0].inlineSize, sizes[0].blockSize);
+        const ratio = window.devicePixelRatio || 1;
+        const width = Math.round(entries[0].contentRect.width * ratio);
+        const height = Math.round(entries[0].contentRect.height * ratio);
+        const exact = sizes && sizes.length > 0 ? sizes[0] : null;
+        if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
+          setBox(exact.inlineSize, exact.blockSize);
         } else {
-          measureStage();
+          setBox(width, height);
         }
       });
       try {
