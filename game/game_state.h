@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/board.h"
+#include "game/game.h"
 #include "media/display/image_block.h"
 #include "media/display/screen.h"
 #include "media/files/numeric_file.h"
@@ -64,7 +65,7 @@ struct Game {
     media::MusicPlayer music;
     GameState state;
 
-    bool soundOn() const { return state.soundOn == 1.0f; }
+    bool soundOn() const { return playsSound(state.soundOn); }
 };
 
 // The steps of the one chain of phases. Each phase function does its part

@@ -98,8 +98,11 @@ GameEnd runGame(media::Host& host, const std::filesystem::path& dir) {
         if (host.tracing()) host.trace("exit " + std::to_string(exitCode));
     } catch (const media::HostShutdown&) {
     }
-    GameEnd end{exitCode, g ? g->screen.framebuffer() : media::Framebuffer{}, {}};
-    if (g && g->state.errorNumber != 0) end.fileProblem = describeFileProblem(g->files, g->state.errorNumber);
+    GameEnd end{exitCode, g ? g->screen.framebuffer() : media::Framebuffer{}, {}, {}};
+    if (g && g->state.errorNumber != 0) {
+        end.fileProblem = describeFileProblem(g->files, g->state.errorNumber);
+        if (!end.fileProblem.empty()) end.failedFile = g->files.lastFailure()->name;
+    }
     return end;
 }
 

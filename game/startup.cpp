@@ -42,14 +42,27 @@ void loadAssets(Game& g) {
     loadInStep<1>(g, {&p.bar}, 6001);
 }
 
+Settings readSettingsFrom(media::NumericFiles& files) {
+    Settings settings;
+    files.openInput("levnum", 1);
+    settings.levelCount = files.inputSingle(1);
+    settings.soundOn = files.inputSingle(1);
+    files.closeFile(1);
+    return settings;
+}
+
 void readSettings(Game& g) {
-    g.files.openInput("levnum", 1);
-    g.state.levelCount = g.files.inputSingle(1);
-    g.state.soundOn = g.files.inputSingle(1);
-    g.files.closeFile(1);
+    const Settings settings = readSettingsFrom(g.files);
+    g.state.levelCount = settings.levelCount;
+    g.state.soundOn = settings.soundOn;
 }
 
 }  // namespace
+
+Settings readSettings(const std::filesystem::path& dir) {
+    media::NumericFiles files(dir);
+    return readSettingsFrom(files);
+}
 
 // Full-screen pictures get two elements more than their files fill; those
 // stay 0.

@@ -3,7 +3,7 @@
 # the reference runs, and drives the page in Debian's chromium with the same
 # keys (tests/web/browser_test.mjs).
 #   scripts/test-web.sh [NATIVE_BUILD_DIR]
-# NATIVE_BUILD_DIR is a native build whose werkzeug to use (default:
+# NATIVE_BUILD_DIR is a native build whose werkzeug and setup to use (default:
 # build/test, which scripts/test.sh has built; configured and built here
 # otherwise).
 set -euo pipefail
@@ -18,8 +18,9 @@ WEB_JOBS=$jobs scripts/web.sh build
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$native" -j"$jobs" --target werkzeug
+cmake --build "$native" -j"$jobs" --target werkzeug setup
 werkzeug=$native/tools/werkzeug
+setup=$PWD/$native/setup/setup
 
 # The reference runs, from the shipped data.
 ref=build/web-test
@@ -34,9 +35,15 @@ cp tests/web/sound.script "$ref/sound.script"
 "$werkzeug" run --dir data --script "$ref/sound.script" --trace "$ref/sound/trace" --sound "$ref/sound/speaker" \
   --limit 60 >/dev/null ||
   [ $? -eq 124 ]
+# "levnum" as the setup tool writes it for each choice, on a terminal of
+# its own: the page must write the same bytes.
+for choice in 1 0; do
+  mkdir -p "$ref/setup-$choice"
+  (cd "$ref/setup-$choice" && printf '%s' "$choice" | script -qec "$setup" /dev/null >/dev/null)
+done
 # Sound off, as the page's control writes it, up to the menu.
 cp data/* "$ref/quiet-data/"
-printf '22\r\n0\r\n' >"$ref/quiet-data/levnum"
+cp "$ref/setup-0/levnum" "$ref/quiet-data/levnum"
 "$werkzeug" run --dir "$ref/quiet-data" --trace "$ref/quiet/trace" --limit 6 >/dev/null || [ $? -eq 124 ]
 # A level file the game cannot read: the fatal error's last screen.
 mkdir -p "$ref/fatal"

@@ -21,7 +21,7 @@ cmake --build build/web-cmake -j"${WEB_JOBS:-$(nproc)}" --target spiel_web
 rm -rf build/web
 mkdir -p build/web
 cp build/web-cmake/apps/spiel.js build/web-cmake/apps/spiel.wasm build/web-cmake/apps/spiel.data build/web/
-cp hosts/web/page/index.html hosts/web/page/spiel_page.js build/web/
+cp hosts/web/page/index.html hosts/web/page/*.js build/web/
 echo "web.sh: built build/web/ ($(du -cb build/web/* | tail -1 | cut -f1) bytes)"
 
 if [ "$mode" = serve ]; then

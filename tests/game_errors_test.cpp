@@ -70,6 +70,12 @@ TEST_P(GameFatal, EndsWithTheMessageAndTheTitleLine) {
     std::string problem = c.fileProblem;
     if (const size_t at = problem.find("DIR"); at != std::string::npos) problem.replace(at, 3, dir.path().string());
     EXPECT_EQ(run.fileProblem, problem);
+    // The name alone, as the game asked for the file: the web page tells its
+    // own files by it.
+    const size_t open = c.fileProblem.find('"');
+    const std::string name =
+        open == std::string::npos ? "" : c.fileProblem.substr(open + 1, c.fileProblem.find('"', open + 1) - open - 1);
+    EXPECT_EQ(run.failedFile, name);
 }
 
 void removeFile(GameDir& d, const char* name) { std::filesystem::remove(d / name); }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "hosts/sdl/frame_converter.h"
-#include "hosts/sdl/picture_layout.h"
 #include "hosts/sdl/sharp_scaler.h"
 #include "media/display/palette.h"
+#include "media/display/picture_layout.h"
 #include "media/display/render.h"
 
 namespace {

@@ -7,6 +7,6 @@
 int main() {
     std::unique_ptr<media::Host> host = media::web::createWebHost();
     const game::GameEnd end = game::runGame(*host, "/data");
-    media::web::finishWebRun(*host, end.finalScreen, end.exitCode);
+    media::web::finishWebRun(*host, end.finalScreen, end.exitCode, end.failedFile);
     return 0;
 }

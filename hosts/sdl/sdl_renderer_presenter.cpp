@@ -2,8 +2,8 @@
 // have no software surface: the source in a streaming texture, enlarged by
 // whole multiples into a target texture, smoothed from there to the window.
 
-#include "hosts/sdl/picture_layout.h"
 #include "hosts/sdl/sdl_presenter.h"
+#include "media/display/picture_layout.h"
 
 namespace media {
 

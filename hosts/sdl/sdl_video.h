@@ -9,8 +9,8 @@
 #include <string>
 
 #include "hosts/sdl/frame_converter.h"
-#include "hosts/sdl/picture_layout.h"
 #include "hosts/sdl/sdl_presenter.h"
+#include "media/display/picture_layout.h"
 #include "media/framebuffer.h"
 
 namespace media {

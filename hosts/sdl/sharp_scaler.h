@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/sdl/frame_converter.h"
-#include "hosts/sdl/picture_layout.h"
+#include "media/display/picture_layout.h"
 
 namespace media {
 

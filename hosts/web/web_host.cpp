@@ -308,10 +308,10 @@ std::unique_ptr<Host> createWebHost() {
     return std::make_unique<WebHost>(qr_has_audio() != 0, qr_sample_rate());
 }
 
-void finishWebRun(Host& host, const Framebuffer& fb, int exitCode) {
+void finishWebRun(Host& host, const Framebuffer& fb, int exitCode, const std::string& failedFile) {
     // After a break nothing more is drawn: the canvas keeps what it showed.
     if (exitCode != kExitAfterBreak) static_cast<WebHost&>(host).present(fb);
-    qr_finished(exitCode);
+    qr_finished(exitCode, failedFile.c_str());
 }
 
 }  // namespace media::web

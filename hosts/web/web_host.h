@@ -5,6 +5,7 @@
 // game yields to the browser until something can have changed.
 
 #include <memory>
+#include <string>
 
 #include "media/host.h"
 
@@ -16,7 +17,8 @@ namespace media::web {
 std::unique_ptr<Host> createWebHost();
 
 // After the game: shows `fb` (the game's last screen) unless the run ended
-// with a break, and tells the page how it ended.
-void finishWebRun(Host& host, const Framebuffer& fb, int exitCode);
+// with a break, and tells the page how it ended and, after a fatal error
+// from a data file, which file it was (empty otherwise).
+void finishWebRun(Host& host, const Framebuffer& fb, int exitCode, const std::string& failedFile);
 
 }  // namespace media::web

@@ -40,6 +40,7 @@ void qr_sound_ticks(int running, double tick);
 // Before each yield: keystrokes in the buffer, and flags: 1 a poll found no
 // key, 2 a picture waits to be shown, 4 the sound ticks run.
 void qr_status(int keysWaiting, int flags);
-// The game has ended with this exit code.
-void qr_finished(int exitCode);
+// The game has ended with this exit code; after a fatal error from a data
+// file, failedFile names it ("levnum"), else it is empty.
+void qr_finished(int exitCode, const char* failedFile);
 }

@@ -66,7 +66,7 @@ mergeInto(LibraryManager.library, {
       traceLength: debug.trace.length,
     };
   },
-  qr_finished: function (exitCode) {
-    Module.qrPage.finished(exitCode);
+  qr_finished: function (exitCode, failedFile) {
+    Module.qrPage.finished(exitCode, UTF8ToString(failedFile));
   },
 });

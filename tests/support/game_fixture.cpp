@@ -99,6 +99,7 @@ GameRun runScripted(const fs::path& dir, std::string_view script, double limitSe
     run.exitCode = end.exitCode;
     run.finalScreen = std::move(end.finalScreen);
     run.fileProblem = std::move(end.fileProblem);
+    run.failedFile = std::move(end.failedFile);
     run.trace = trace.str();
     run.tones = host.toneChanges();
     return run;

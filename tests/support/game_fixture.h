@@ -63,6 +63,7 @@ struct GameRun {
     std::vector<media::ToneChange> tones;
     std::map<std::string, media::Framebuffer> shots;  // by shot name
     std::string fileProblem;                          // the line naming a file that failed
+    std::string failedFile;                           // that file's name alone
 };
 
 // The window tests' short game, for the same keys by keyboard or pad: the

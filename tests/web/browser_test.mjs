@@ -55,6 +55,9 @@ function readScript(file) {
   return commands;
 }
 
+// "levnum" as the setup tool wrote it, with sound (true) or without.
+const setupLevnum = (sound) => fs.readFileSync(path.join(referenceDir, `setup-${sound ? 1 : 0}`, 'levnum'), 'latin1');
+
 // --- the page --------------------------------------------------------------
 
 async function openGame(context, url) {
@@ -110,7 +113,8 @@ async function ready(page, lines, quietly = false, what = 'the game to poll') {
 const linesBefore = (trace, ms) => trace.filter(([at]) => at < ms).length;
 
 // Waits until the game yields with `traceLength` trace lines done and the
-// screen shown, then compares the canvas with the headless runner's picture.
+// screen shown, then compares the picture the game handed to the page
+// (before the page scales it) with the headless runner's.
 async function expectCanvas(page, pngFile, traceLength) {
   if (traceLength !== undefined) {
     await until(page, `the screen of ${path.basename(pngFile)}`, (n) => {
@@ -129,11 +133,11 @@ async function expectCanvas(page, pngFile, traceLength) {
     const reference = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
     reference.drawImage(bitmap, 0, 0);
     const want = reference.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const canvas = document.getElementById('screen');
+    const canvas = window.quaderrollenDebug.picture();
     if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) {
-      return `canvas ${canvas.width}x${canvas.height}, reference ${bitmap.width}x${bitmap.height}`;
+      return `picture ${canvas.width}x${canvas.height}, reference ${bitmap.width}x${bitmap.height}`;
     }
-    const got = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const got = canvas.data;
     let differing = 0;
     let first = -1;
     for (let i = 0; i < want.length; i += 4) {
@@ -269,8 +273,8 @@ test('sound: the notes as the headless runner plays them', async (context, url) 
   await page.close();
 });
 
-// The sound control writes "levnum" as the setup tool does; the next run, a
-// fresh module instance, reads it at its start.
+// The sound control writes "levnum" byte for byte as the setup tool does;
+// the next run, a fresh module instance, reads it at its start.
 test('sound control: the next start reads its levnum', async (context, url) => {
   const quiet = readTrace(path.join(referenceDir, 'quiet', 'trace'));
   const quietMenu = quiet.map(([, line]) => line);
@@ -286,8 +290,8 @@ test('sound control: the next start reads its levnum', async (context, url) => {
   await until(page, 'the second run', () => window.quaderrollenDebug.runs.length === 2);
   await ready(page, quietMenu.length, true, 'the quiet menu');
   const [first, second] = await page.evaluate(() => window.quaderrollenDebug.runs);
-  if (first.levnum !== '22\r\n1\r\n') throw new Error(`first run read ${JSON.stringify(first.levnum)}`);
-  if (second.levnum !== '22\r\n0\r\n') throw new Error(`second run read ${JSON.stringify(second.levnum)}`);
+  if (first.levnum !== setupLevnum(true)) throw new Error(`first run read ${JSON.stringify(first.levnum)}`);
+  if (second.levnum !== setupLevnum(false)) throw new Error(`second run read ${JSON.stringify(second.levnum)}`);
   expectSameLines(second.trace, quietMenu, 'the quiet start');
   if (second.tones.length !== 0) throw new Error(`the quiet run sounded: ${JSON.stringify(second.tones)}`);
   await page.close();
@@ -320,20 +324,12 @@ test('break: the canvas keeps what it showed', async (context, url) => {
   await start(page);
   await typeKey(page, 'Enter', { lines: trace.findIndex(([, l]) => l.startsWith('key')) });
   await ready(page, level);
-  const shown = await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.slice(0, 640 * 480 * 4))
-        .join(',');
-  });
+  const shown = await page.evaluate(() => Array.from(window.quaderrollenDebug.picture().data).join(','));
   await typeKey(page, 'CtrlBreak');
   // As on the PC, the game notices the break at its next keystroke.
   await typeKey(page, 'Right');
   await until(page, 'the end', () => window.quaderrollenDebug.current().exitCode !== null, 30000);
-  const after = await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.slice(0, 640 * 480 * 4))
-        .join(',');
-  });
+  const after = await page.evaluate(() => Array.from(window.quaderrollenDebug.picture().data).join(','));
   const exitCode = await page.evaluate(() => window.quaderrollenDebug.current().exitCode);
   if (exitCode !== 255) throw new Error(`exit code ${exitCode}`);
   if (after !== shown) throw new Error('the canvas changed after the break');
@@ -369,6 +365,381 @@ test('touch buttons and keys that do not scroll', async (context, url) => {
   const prevented = await page.evaluate(() => window.prevented);
   const scrolling = prevented.filter(([, p]) => !p).map(([code]) => code);
   if (prevented.length !== 5 || scrolling.length > 0) throw new Error(`left to the browser: ${JSON.stringify(prevented)}`);
+  await page.close();
+});
+
+// --- what the player sees ------------------------------------------------------
+
+// The screen canvas as a screenshot shows it, decoded in the page next to
+// the game's own picture: both as [width, height, RGBA bytes]. The tests run
+// at a device pixel ratio of 1, so CSS pixels are device pixels.
+async function shownAndPicture(page) {
+  const rect = await page.$eval('#screen', (c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  });
+  if (rect.width === 0 || rect.height === 0) throw new Error('nothing shown');
+  const png = await page.screenshot({ clip: rect, encoding: 'base64' });
+  return { rect, png };
+}
+
+// In the page: the screenshot's pixels and the game's picture, for a check
+// given as a function of both.
+const kDecodeShown = `
+  async function decodeShown(base64) {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+      { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return context.getImageData(0, 0, bitmap.width, bitmap.height);
+  }`;
+
+// Every pixel shown against the game's picture enlarged by whole multiples
+// (the largest that fit the box on each side) and then filtered bilinearly
+// to the box: inside an enlarged pixel it has that pixel's colour, and only
+// where two of them meet is it blended. Returns the problem in words, or
+// null.
+async function sharpProblem(page, png) {
+  return page.evaluate(async (base64, decoder) => {
+    const decodeShown = new Function(`${decoder}; return decodeShown;`)();
+    const shown = await decodeShown(base64);
+    const picture = window.quaderrollenDebug.picture();
+    // For each output pixel on one side: the two enlarged pixels a bilinear
+    // filter reads, as picture pixels, and the second one's weight.
+    const side = (n, out) => {
+      const scale = Math.max(1, Math.floor(out / n));
+      const enlarged = n * scale;
+      const reads = [];
+      for (let o = 0; o < out; o++) {
+        const u = Math.min(Math.max((o + 0.5) * enlarged / out - 0.5, 0), enlarged - 1);
+        const a = Math.floor(u);
+        reads.push([Math.floor(a / scale), Math.floor(Math.min(a + 1, enlarged - 1) / scale), u - a]);
+      }
+      return reads;
+    };
+    const columns = side(picture.width, shown.width);
+    const rows = side(picture.height, shown.height);
+    const p = picture.data;
+    let wrong = 0;
+    let first = null;
+    for (let y = 0; y < shown.height; y++) {
+      const [top, bottom, down] = rows[y];
+      for (let x = 0; x < shown.width; x++) {
+        const [left, right, across] = columns[x];
+        const at = (y * shown.width + x) * 4;
+        for (let c = 0; c < 3; c++) {
+          const near = [p[(top * picture.width + left) * 4 + c], p[(top * picture.width + right) * 4 + c],
+            p[(bottom * picture.width + left) * 4 + c], p[(bottom * picture.width + right) * 4 + c]];
+          // The browser's filter weighs in sixteenths of a pixel: the value
+          // lies within what weights 1/16 either side would give.
+          const values = [];
+          for (const a of [Math.max(0, across - 1 / 16), Math.min(1, across + 1 / 16)]) {
+            for (const d of [Math.max(0, down - 1 / 16), Math.min(1, down + 1 / 16)]) {
+              const upper = near[0] + (near[1] - near[0]) * a;
+              const lower = near[2] + (near[3] - near[2]) * a;
+              values.push(upper + (lower - upper) * d);
+            }
+          }
+          const v = shown.data[at + c];
+          if (v < Math.min(...values) - 2 || v > Math.max(...values) + 2) {
+            wrong++;
+            if (!first) first = `(${x}, ${y}) has ${v}, not ${values.map((w) => w.toFixed(1)).join(' to ')}`;
+          }
+        }
+      }
+    }
+    return wrong === 0 ? null : `${wrong} values out of place, the first at ${first}`;
+  }, png, kDecodeShown);
+}
+
+// The menu (320 x 200) and the first level (640 x 480) fill the same 4:3
+// box, as large as the page allows, and stay sharp: whole multiples where
+// they fit (1280 x 960: the level twice, the menu four times its pixels),
+// the fraction blended only at the edges of enlarged pixels (1280 x 800).
+test('every screen in the same box, as large as the page allows, sharp', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = trace.findIndex(([, l]) => l.startsWith('key'));
+  const page = await openGame(context, url);
+  // The stage leaves 3em (48 pixels) for the buttons below it.
+  const pages = [{ width: 1280, height: 800, box: [1002, 752] }, { width: 1280, height: 1008, box: [1280, 960] }];
+  const sizes = {};
+  await start(page);
+  for (const [screen, lines] of [['menu', menu], ['level', menu + 1]]) {
+    if (screen === 'level') await typeKey(page, 'Enter', { lines: menu });
+    await ready(page, lines);
+    for (const { width, height, box } of pages) {
+      await page.setViewport({ width, height });
+      // The page lays out again before the next frame.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const { rect, png } = await shownAndPicture(page);
+      if (rect.width !== box[0] || rect.height !== box[1]) {
+        throw new Error(`the ${screen} at ${width} x ${height} is ${rect.width} x ${rect.height}, not ${box.join(' x ')}`);
+      }
+      const key = `${width}x${height}`;
+      sizes[key] = sizes[key] || [];
+      sizes[key].push(`${rect.x},${rect.y},${rect.width},${rect.height}`);
+      const problem = await sharpProblem(page, png);
+      if (problem) throw new Error(`the ${screen} at ${width} x ${height}: ${problem}`);
+    }
+  }
+  for (const [key, [inMenu, inLevel]] of Object.entries(sizes)) {
+    if (inMenu !== inLevel) throw new Error(`at ${key} the menu is at ${inMenu}, the level at ${inLevel}`);
+  }
+  // With 1.5 device pixels to the CSS pixel the box is counted in device
+  // pixels: 800 x 552 CSS pixels hold 1104 x 828 of them.
+  await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1.5 });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const dense = await page.$eval('#screen', (c) => [c.width, c.height, c.getBoundingClientRect().width].join(' '));
+  if (dense !== '1104 828 736') throw new Error(`at a ratio of 1.5 the level is ${dense} (pixels, CSS width)`);
+  await page.close();
+});
+
+// On a page narrower than the level (360 pixels, a phone) the status bar is
+// shrunk smoothly: each pixel the average of the area it covers, so no row
+// or column of a letter is dropped.
+test('a narrow page: the status bar shrunk smoothly', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = trace.findIndex(([, l]) => l.startsWith('key'));
+  const page = await openGame(context, url);
+  await page.setViewport({ width: 360, height: 640 });
+  await start(page);
+  await typeKey(page, 'Enter', { lines: menu });
+  await ready(page, menu + 1);
+  const { rect, png } = await shownAndPicture(page);
+  if (rect.width !== 360 || rect.height !== 270) throw new Error(`the level is ${rect.width} x ${rect.height}`);
+  const problem = await page.evaluate(async (base64, decoder) => {
+    const decodeShown = new Function(`${decoder}; return decodeShown;`)();
+    const shown = await decodeShown(base64);
+    const picture = window.quaderrollenDebug.picture();
+    if (picture.width !== 640) return `the game showed a picture ${picture.width} wide`;
+    // The part of picture pixel p (on a side of n) that output pixel o of
+    // `out` covers, as a share of o's area.
+    const share = (o, p, n, out) => {
+      const from = (o * n) / out;
+      const to = ((o + 1) * n) / out;
+      return Math.max(0, Math.min(to, p + 1) - Math.max(from, p)) / (n / out);
+    };
+    let worst = 0;
+    let where = '';
+    // The status bar: rows 389 to 479 of the picture.
+    for (let y = Math.ceil((389 * shown.height) / 480); y < shown.height; y++) {
+      for (let x = 0; x < shown.width; x++) {
+        for (let c = 0; c < 3; c++) {
+          let want = 0;
+          const py0 = Math.floor((y * 480) / shown.height);
+          const px0 = Math.floor((x * 640) / shown.width);
+          for (let py = py0; py < Math.min(480, py0 + 3); py++) {
+            for (let px = px0; px < Math.min(640, px0 + 3); px++) {
+              want += share(y, py, 480, shown.height) * share(x, px, 640, shown.width) *
+                  picture.data[(py * 640 + px) * 4 + c];
+            }
+          }
+          const diff = Math.abs(shown.data[(y * shown.width + x) * 4 + c] - want);
+          if (diff > worst) {
+            worst = diff;
+            where = `(${x}, ${y}): ${shown.data[(y * shown.width + x) * 4 + c]}, the average ${want.toFixed(1)}`;
+          }
+        }
+      }
+    }
+    return worst <= 6 ? null : `the status bar differs from a smooth shrink by up to ${worst.toFixed(1)} at ${where}`;
+  }, png, kDecodeShown);
+  if (problem) throw new Error(problem);
+  await page.close();
+});
+
+// --- the sound button and the settings file -------------------------------------
+
+// Waits for the page's module and the sound button's state, after which the
+// page has taken over what an earlier version stored.
+async function soundLabel(page) {
+  await until(page, 'the module', () => window.quaderrollenDebug && window.quaderrollenDebug.runs.length > 0);
+  return until(page, 'the sound button', () => {
+    const button = document.getElementById('sound');
+    return !button.hidden && button.textContent;
+  });
+}
+
+// What the button shows for what is stored, and what the next run reads:
+// the new page's choice ('quaderrollen.sound'), or the whole file an earlier
+// page kept ('quaderrollen.levnum'), read as the game reads it: a second
+// number of exactly 1 is sound, any other number silence (an empty line or
+// a word reads as 0); a file the game could not read at all gives the
+// shipped setting again.
+test('sound button: what the game will do, from every stored value', async (context, url) => {
+  const cases = [
+    { stored: {}, label: 'Ton: an' },
+    { stored: { sound: '1' }, label: 'Ton: an' },
+    { stored: { sound: '0' }, label: 'Ton: aus' },
+    { stored: { sound: 'ja' }, label: 'Ton: an' },
+    { stored: { levnum: '22\r\n1\r\n' }, label: 'Ton: an' },
+    { stored: { levnum: '22\r\n0\r\n' }, label: 'Ton: aus' },
+    { stored: { levnum: '22\r\n7\r\n' }, label: 'Ton: aus' },
+    { stored: { levnum: '22\r\n1.0\r\n' }, label: 'Ton: an' },
+    { stored: { levnum: '22\r\n1e0\r\n' }, label: 'Ton: an' },
+    { stored: { levnum: '22\r\n2\r\n' }, label: 'Ton: aus' },
+    { stored: { levnum: '22\r\n\r\n' }, label: 'Ton: aus' },
+    { stored: { levnum: '22 1' }, label: 'Ton: an' },
+    { stored: { levnum: '22\r\n' }, label: 'Ton: an' },
+    { stored: { levnum: '' }, label: 'Ton: an' },
+    { stored: { levnum: 'x\r\n0\r\n' }, label: 'Ton: aus' },
+    { stored: { levnum: '22' }, label: 'Ton: an' },
+    { stored: { sound: '0', levnum: '22\r\n1\r\n' }, label: 'Ton: aus' },
+  ];
+  const page = await openGame(context, url);
+  for (const { stored, label } of cases) {
+    const what = JSON.stringify(stored);
+    await page.evaluate((values) => {
+      localStorage.clear();
+      for (const [key, value] of Object.entries(values)) localStorage.setItem(`quaderrollen.${key}`, value);
+    }, stored);
+    await page.reload();
+    const shown = await soundLabel(page);
+    if (shown !== label) throw new Error(`${what}: the button shows ${shown}, not ${label}`);
+    await start(page);
+    const after = await page.evaluate(() => ({
+      levnum: window.quaderrollenDebug.current().levnum,
+      sound: localStorage.getItem('quaderrollen.sound'),
+      old: localStorage.getItem('quaderrollen.levnum'),
+    }));
+    const levnum = setupLevnum(label === 'Ton: an');
+    if (after.levnum !== levnum) throw new Error(`${what}: the run read ${JSON.stringify(after.levnum)}`);
+    if (after.old !== null) throw new Error(`${what}: the earlier page's value stays`);
+  }
+  await page.close();
+});
+
+// A file an earlier page stored that the game cannot read no longer ends
+// every start: the game reaches its menu.
+test('a broken stored value: recovered, the game runs', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = trace.findIndex(([, l]) => l.startsWith('key'));
+  const page = await openGame(context, url);
+  await page.evaluate(() => localStorage.setItem('quaderrollen.levnum', '22\r\n'));
+  await page.reload();
+  await soundLabel(page);
+  await start(page);
+  await ready(page, menu);
+  const run = await page.evaluate(() => window.quaderrollenDebug.current());
+  if (run.exitCode !== null) throw new Error(`the run ended with ${run.exitCode}`);
+  expectSameLines(run.trace, trace.slice(0, menu).map(([, l]) => l), 'the start');
+  await page.close();
+});
+
+// When the game ends on the file the page writes, the page says so in
+// German and offers to reset its settings; the reset starts a run that
+// works.
+test('fatal error on the page\'s file: explained, settings reset', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = trace.findIndex(([, l]) => l.startsWith('key'));
+  const page = await openGame(context, url);
+  await page.evaluate(() => localStorage.setItem('quaderrollen.sound', '0'));
+  await page.reload();
+  await soundLabel(page);
+  // A settings file the game may not read, nor the page write.
+  await page.evaluate(async () => {
+    const module = await window.quaderrollenDebug.module();
+    module.FS.chmod('/data/levnum', 0);
+  });
+  await start(page);
+  await until(page, 'the end', () => window.quaderrollenDebug.current().exitCode !== null, 30000);
+  const ended = await page.evaluate(() => ({
+    run: window.quaderrollenDebug.current(),
+    notice: !document.getElementById('notice').hidden && document.getElementById('notice').textContent,
+    focus: document.activeElement.id,
+  }));
+  if (ended.run.failedFile !== 'levnum') throw new Error(`the run ended on ${JSON.stringify(ended.run.failedFile)}`);
+  if (!ended.notice || !ended.notice.includes('„levnum“') || !ended.notice.includes(`Fehler ${ended.run.exitCode}`)) {
+    throw new Error(`the page says ${JSON.stringify(ended.notice)}`);
+  }
+  if (ended.focus !== 'reset') throw new Error(`the focus is on ${JSON.stringify(ended.focus)}`);
+  await page.keyboard.press('Enter');
+  await until(page, 'the second run', () => window.quaderrollenDebug.runs.length === 2);
+  await ready(page, menu);
+  const after = await page.evaluate(() => ({
+    run: window.quaderrollenDebug.current(),
+    sound: localStorage.getItem('quaderrollen.sound'),
+    notice: document.getElementById('notice').hidden,
+    label: document.getElementById('sound').textContent,
+  }));
+  if (after.run.exitCode !== null || after.run.levnum !== setupLevnum(true)) {
+    throw new Error(`the run after the reset read ${JSON.stringify(after.run.levnum)}, ended ${after.run.exitCode}`);
+  }
+  if (after.sound !== null || !after.notice || after.label !== 'Ton: an') {
+    throw new Error(`after the reset: ${JSON.stringify(after)}`);
+  }
+  await page.close();
+});
+
+// A click in one tab shows in another, and the other's next click goes on
+// from there.
+test('sound button: a second tab follows', async (context, url) => {
+  const first = await openGame(context, url);
+  const second = await openGame(context, url);
+  const labels = async () => [await soundLabel(first), await soundLabel(second)];
+  const want = async (a, b, what) => {
+    await until(second, what, (l) => document.getElementById('sound').textContent === l, 10000, b);
+    await until(first, what, (l) => document.getElementById('sound').textContent === l, 10000, a);
+    const [gotA, gotB] = await labels();
+    if (gotA !== a || gotB !== b) throw new Error(`${what}: ${gotA} and ${gotB}`);
+  };
+  await want('Ton: an', 'Ton: an', 'both at the start');
+  // A tab takes clicks only in front.
+  await first.bringToFront();
+  await first.click('#sound');
+  await want('Ton: aus', 'Ton: aus', 'after the first tab\'s click');
+  await second.bringToFront();
+  await second.click('#sound');
+  await want('Ton: an', 'Ton: an', 'after the second tab\'s click');
+  await first.close();
+  await second.close();
+});
+
+// --- served wrong, and the end -------------------------------------------------
+
+// Opened as a file, the page says in German that it needs a web server, and
+// how to get one; a key changes nothing.
+test('opened from a file: the page says how to serve it', async (context) => {
+  const page = await context.newPage();
+  await page.goto(`file://${path.resolve(pageDir, 'index.html')}`);
+  await page.keyboard.press('Enter');
+  await sleep(200);
+  const text = await page.$eval('#prompt', (p) => !p.hidden && p.textContent);
+  if (!text || !text.includes('Webserver') || !text.includes('scripts/web.sh')) {
+    throw new Error(`the page shows ${JSON.stringify(text)}`);
+  }
+  await page.close();
+});
+
+// After the end a keyboard alone starts again: Enter on the focused
+// "Neu starten", or any key once Shift+Tab has moved the focus on.
+test('after the end: a new game by keyboard', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = trace.findIndex(([, l]) => l.startsWith('key'));
+  const page = await openGame(context, url);
+  await start(page);
+  for (const [runs, how] of [[1, 'Enter'], [2, 'Shift+Tab, then x']]) {
+    await ready(page, menu);
+    for (const name of ['Down', 'Down', 'Enter']) await typeKey(page, name, { lines: menu });  // Quit
+    await until(page, 'the end', () => window.quaderrollenDebug.current().exitCode !== null, 30000);
+    const focus = await page.evaluate(() => document.activeElement.id);
+    if (focus !== 'restart') throw new Error(`after run ${runs} the focus is on ${JSON.stringify(focus)}`);
+    if (how === 'Enter') {
+      await page.keyboard.press('Enter');
+    } else {
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      await page.keyboard.up('Shift');
+      const moved = await page.evaluate(() => document.activeElement.id);
+      if (moved !== 'fullscreen' || runs !== (await page.evaluate(() => window.quaderrollenDebug.runs.length))) {
+        throw new Error(`Shift+Tab moved the focus to ${JSON.stringify(moved)} or started a run`);
+      }
+      await page.keyboard.press('x');
+    }
+    await until(page, `a new run after ${how}`, (n) => window.quaderrollenDebug.runs.length === n + 1, 10000, runs);
+  }
+  await ready(page, menu);
   await page.close();
 });
 

@@ -1,13 +1,10 @@
 'use strict';
-// The page around the game: start prompt, canvas, keys and touch buttons,
-// the audio context, the sound setting kept in this browser, and a fresh
-// module instance for every run. The game reaches it through the functions
-// of web_page_lib.js.
+// The page around the game: start prompt, keys and touch buttons, the audio
+// context, the sound button, what the page says when the game cannot run,
+// and a fresh module instance for every run. The game reaches it through
+// the functions of web_page_lib.js; the picture goes through picture_view.js
+// and the sound choice through sound_setting.js.
 (function () {
-  const kLevnumKey = 'quaderrollen.levnum';
-  // The settings file as the setup tool writes it: 22 levels, then the flag.
-  const kLevnumOn = '22\r\n1\r\n';
-  const kLevnumOff = '22\r\n0\r\n';
   // Without sound the sample clock counts performance.now() at this rate.
   const kSilentRate = 48000;
   // Samples sound this long after the game handed them over, so a late
@@ -20,60 +17,38 @@
   const debugging = new URLSearchParams(location.search).has('debug');
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
-  const context2d = canvas.getContext('2d');
   const prompt = document.getElementById('prompt');
   const soundButton = document.getElementById('sound');
   const restartButton = document.getElementById('restart');
   const fullscreenButton = document.getElementById('fullscreen');
   const touch = document.getElementById('touch');
+  const notice = document.getElementById('notice');
+  const noticeText = document.getElementById('notice-text');
+  const resetButton = document.getElementById('reset');
 
   let audio = null;  // one AudioContext for the page, shared by the runs
   let run = null;    // the run now on the page
 
-  // --- the sound setting -----------------------------------------------------
+  // --- the sound button -----------------------------------------------------
 
-  function storedLevnum() {
-    try {
-      return localStorage.getItem(kLevnumKey);
-    } catch (e) {
-      return null;
-    }
-  }
-
-  function soundOn() {
-    const stored = storedLevnum();
-    return stored === null || stored.split('\r\n')[1] !== '0';
-  }
-
+  // It shows what the next start will do. A choice an earlier version of the
+  // page stored as a whole file is read once the module is there; until
+  // then the button waits.
   function showSoundSetting() {
-    soundButton.textContent = soundOn() ? 'Ton: an' : 'Ton: aus';
+    soundButton.hidden = quaderrollenSound.needsModule();
+    soundButton.textContent = quaderrollenSound.soundOn() ? 'Ton: an' : 'Ton: aus';
     soundButton.title = 'Gilt ab dem nächsten Start';
   }
 
   soundButton.addEventListener('click', function () {
-    try {
-      localStorage.setItem(kLevnumKey, soundOn() ? kLevnumOff : kLevnumOn);
-    } catch (e) {
-      // No storage in this browser: the setting stays as shipped.
-    }
+    quaderrollenSound.choose(!quaderrollenSound.soundOn());
     showSoundSetting();
-    soundButton.blur();
+    if (!run || !run.ended) soundButton.blur();
   });
+  // A click in another tab of the page shows here too.
+  quaderrollenSound.onChange(showSoundSetting);
 
-  // --- layout --------------------------------------------------------------
-
-  // The picture fills the largest 4:3 box that fits, by whole multiples of
-  // its pixel width where one fits, with crisp pixels.
-  function layout() {
-    const ratio = window.devicePixelRatio || 1;
-    const boxWidth = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3) * ratio;
-    const multiple = Math.floor(boxWidth / canvas.width);
-    const width = multiple >= 1 ? canvas.width * multiple : boxWidth;
-    canvas.style.width = (width / ratio) + 'px';
-    canvas.style.height = (width * 3 / 4 / ratio) + 'px';
-  }
-  window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  quaderrollenPicture.attach(stage, canvas);
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -216,12 +191,7 @@
 
   Run.prototype.present = function (rgba, width, height) {
     if (this.ended) return;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
-      layout();
-    }
-    context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    quaderrollenPicture.show(rgba, width, height);
     if (this.debug && this.debug.firstPicture === undefined) {
       const debug = this.debug;
       debug.firstPicture = null;
@@ -251,37 +221,100 @@
     waker();
   };
 
-  Run.prototype.finished = function (exitCode) {
+  Run.prototype.finished = function (exitCode, failedFile) {
     this.ended = true;
     clearTimeout(this.holdTimer);
-    if (this.debug) this.debug.exitCode = exitCode;
+    if (this.debug) {
+      this.debug.exitCode = exitCode;
+      this.debug.failedFile = failedFile;
+    }
     restartButton.hidden = false;
+    // A keyboard player finds the way on at once: Enter takes the button,
+    // Tab goes on to the others, and any other key starts anew.
+    if (quaderrollenSound.pageFiles.includes(failedFile)) {
+      noticeText.textContent = 'Das Spiel konnte die Datei „' + failedFile + '“ nicht lesen (Fehler ' + exitCode +
+          '). Diese Datei schreibt die Seite vor jedem Start aus ihren Einstellungen. „Einstellungen ' +
+          'zurücksetzen“ stellt den Ton wieder so ein, wie das Spiel ausgeliefert wird, und startet es neu.';
+      notice.hidden = false;
+      resetButton.focus();
+    } else {
+      restartButton.focus();
+    }
   };
 
   // A fresh module instance for every run: a reused one would keep the
   // state of the last (the music player's above all).
   function createRun() {
     run = new Run();
+    const thisRun = run;
     if (run.debug) window.quaderrollenDebug.runs.push(run.debug);
     run.module = createQuaderrollen({
       qrPage: run,
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },
     });
+    run.module.then(function (module) {
+      quaderrollenPicture.useModule(module);
+      if (quaderrollenSound.needsModule()) {
+        quaderrollenSound.takeOverOldFile(module);
+        showSoundSetting();
+      }
+    }, function () {
+      if (thisRun === run) showMessage(kLoadFailedMessage);
+    });
   }
 
-  // The game reads "levnum" once, at its start: this browser's setting
-  // replaces the shipped file just before.
+  // The game reads "levnum" once, at its start: the page writes it from
+  // this browser's choice just before.
   function startRun(context) {
     const thisRun = run;
     thisRun.audio = context;
     thisRun.rate = context ? context.sampleRate : kSilentRate;
-    const stored = storedLevnum();
     thisRun.module.then(function (module) {
-      if (stored !== null) module.FS.writeFile('/data/levnum', stored);
-      if (thisRun.debug) thisRun.debug.levnum = module.FS.readFile('/data/levnum', { encoding: 'utf8' });
+      try {
+        quaderrollenSound.writeLevnum(module);
+      } catch (e) {
+        // The game then reads what is there, and says so if it cannot.
+      }
+      if (thisRun.debug) {
+        try {
+          thisRun.debug.levnum = module.FS.readFile('/data/levnum', { encoding: 'utf8' });
+        } catch (e) {
+          thisRun.debug.levnum = '';
+        }
+      }
       thisRun.begin();
     });
+  }
+
+  function restart() {
+    restartButton.hidden = true;
+    notice.hidden = true;
+    if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+    const context = startAudio();
+    createRun();
+    startRun(context);
+  }
+
+  // --- what the page says when the game cannot run -------------------------
+
+  // Served from a file, the browser refuses the page the module's code and
+  // data.
+  const kFileMessage = [
+    'Diese Seite muss von einem Webserver geladen werden: aus einer Datei (file://) lädt der Browser ' +
+        'das Spiel und seine Daten nicht.',
+    'Im Quellbaum baut <code>scripts/web.sh</code> das Spiel und bietet es unter ' +
+        '<code>http://127.0.0.1:8000/</code> an; jeder andere Webserver für das Verzeichnis ' +
+        '<code>build/web/</code> tut es auch.',
+  ];
+  const kLoadFailedMessage = [
+    'Das Spiel konnte nicht geladen werden. Bitte die Seite neu laden.',
+  ];
+
+  function showMessage(paragraphs) {
+    prompt.hidden = false;
+    prompt.classList.add('message');
+    prompt.innerHTML = '<div>' + paragraphs.map(function (p) { return '<p>' + p + '</p>'; }).join('') + '</div>';
   }
 
   // --- the start gesture and the restart -----------------------------------
@@ -289,7 +322,7 @@
   let starting = false;
 
   function startGesture(event) {
-    if (starting || !prompt.parentNode || prompt.hidden) return;
+    if (starting || !prompt.parentNode || prompt.hidden || prompt.classList.contains('message')) return;
     if (event) event.preventDefault();
     if (window.quaderrollenDebug) window.quaderrollenDebug.gestureAt = event ? event.timeStamp : performance.now();
     starting = true;
@@ -298,12 +331,12 @@
     if (run) startRun(context);
   }
 
-  restartButton.addEventListener('click', function () {
-    restartButton.hidden = true;
-    restartButton.blur();
-    const context = startAudio();
-    createRun();
-    startRun(context);
+  restartButton.addEventListener('click', restart);
+
+  resetButton.addEventListener('click', function () {
+    quaderrollenSound.reset();
+    showSoundSetting();
+    restart();
   });
 
   prompt.addEventListener('pointerdown', startGesture);
@@ -325,6 +358,9 @@
         event.code.startsWith('Key') && 'RTWNLQ'.includes(event.code.slice(3));
   }
 
+  // Held for Shift+Tab and the like, they start nothing by themselves.
+  const kModifierKeys = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock', 'ScrollLock'];
+
   window.addEventListener('keydown', function (event) {
     if (!prompt.hidden) {
       if (!event.repeat && !browserKey(event)) startGesture(event);
@@ -336,9 +372,19 @@
       return;
     }
     if (browserKey(event)) return;
+    if (run && run.ended) {
+      // After the end the page's buttons take Tab and, the one with the
+      // focus, Enter and Space; any other key starts anew.
+      if (event.code === 'Tab') return;
+      const onButton = document.activeElement && document.activeElement.tagName === 'BUTTON';
+      if (onButton && ['Enter', 'NumpadEnter', 'Space'].includes(event.code)) return;
+      event.preventDefault();
+      if (!event.repeat && !kModifierKeys.includes(event.key)) restart();
+      return;
+    }
     // Arrows, Space, Tab and the rest never scroll or move the focus.
     event.preventDefault();
-    if (run && run.started && !run.ended) run.key(event.code, event.key, modifiersOf(event));
+    if (run && run.started) run.key(event.code, event.key, modifiersOf(event));
   });
 
   // --- touch ---------------------------------------------------------------
@@ -351,7 +397,11 @@
         startGesture(event);
         return;
       }
-      if (run && run.started && !run.ended) run.key(button.dataset.code, button.dataset.key, 0);
+      if (run && run.ended) {
+        restart();
+      } else if (run && run.started) {
+        run.key(button.dataset.code, button.dataset.key, 0);
+      }
     });
   });
 
@@ -366,15 +416,23 @@
     sleeping: function () { return run !== null && run.waker !== null; },
     // The module of the run, to change its files before the start.
     module: function () { return run.module; },
+    // The game's own pixels last shown, before any scaling.
+    picture: function () { return quaderrollenPicture.picture(); },
   } : undefined;
   showSoundSetting();
-  layout();
+
+  const servedFromFile = location.protocol === 'file:';
+  if (servedFromFile) showMessage(kFileMessage);
 
   window.quaderrollenPage = {
     moduleLoaded: function () {
+      if (servedFromFile) return;
       createRun();
       // The gesture came before the script: start now.
       if (prompt.hidden) startRun(audio);
+    },
+    moduleMissing: function () {
+      showMessage(servedFromFile ? kFileMessage : kLoadFailedMessage);
     },
   };
 })();

@@ -1,5 +1,6 @@
 #pragma once
-// Where the 4:3 picture goes in a window of any size, and how it is scaled.
+// Where the 4:3 picture goes in a window (or the web page's box) of any
+// size, and how it is scaled: one rule for the desktop and the browser.
 
 namespace media {
 

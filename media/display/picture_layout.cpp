@@ -1,4 +1,4 @@
-#include "hosts/sdl/picture_layout.h"
+#include "media/display/picture_layout.h"
 
 #include <algorithm>
 #include <cstdint>
