@@ -632,6 +632,34 @@ TEST(SpielDisplayLost, EndsWithTheScreensTextOneLineAndExit5) {
     EXPECT_EQ(spiel.result().err.find("XIO"), std::string::npos) << spiel.result().err;
 }
 
+// The X server goes away while the game starts: before it connects, while
+// SDL opens its connections and the window, or just after. Whichever call
+// finds it gone, the end is the game's own: exit 5, and on stderr only
+// lines of its own (none of Xlib's, nor of a thread ended badly).
+TEST(SpielDisplayLost, WhileTheWindowOpensStillEndsWithExit5) {
+    if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
+    testsupport::GameDir dir("3\r\n1\r\n");
+    std::vector<std::string> otherEnds;
+    // The moments are spread over the first 400 ms, which the start-up takes
+    // on an idle machine; on a loaded one they fall earlier in it.
+    for (int run = 0; run < 40; ++run) {
+        auto server = std::make_unique<testsupport::XvfbServer>(800, 600);
+        if (server->display().empty()) GTEST_SKIP() << server->problem();
+        testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(), spielEnvironment(server->display()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(run * 10));
+        server.reset();
+        ASSERT_TRUE(spiel.waitForExit(120s)) << "spiel hangs after the display went away";
+        const std::vector<std::string> err = linesOf(spiel.result().err);
+        const bool ownLines =
+            std::all_of(err.begin(), err.end(), [](const std::string& l) { return l.rfind("spiel: ", 0) == 0; });
+        if (spiel.result().exitCode != 5 || !ownLines) {
+            otherEnds.push_back("after " + std::to_string(run * 10) + " ms: exit " +
+                                std::to_string(spiel.result().exitCode) + ", " + spiel.result().err);
+        }
+    }
+    EXPECT_EQ(otherEnds, std::vector<std::string>{});
+}
+
 TEST(SpielWithoutDisplay, SaysSoOnOneLineAndExitsWith5) {
     if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
     testsupport::GameDir dir;
