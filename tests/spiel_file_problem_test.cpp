@@ -35,7 +35,7 @@ TEST(SpielFileProblem, EmptyDirectoryNamesTheFirstPictureAndEndsWith53) {
         {"DISPLAY=" + server.display(), "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER",
          std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=1",
          std::string("LSAN_OPTIONS=suppressions=") + QR_SOURCE_DIR + "/tests/lsan_suppressions.txt"});
-    ASSERT_TRUE(spiel.waitForExit(30s));
+    ASSERT_TRUE(spiel.waitForExit(testsupport::kHangGuard));
     EXPECT_EQ(spiel.result().exitCode, 53);
     EXPECT_EQ(linesOf(spiel.result().out),
               (std::vector<std::string>{"Fataler Fehler ( 89 67  53  06) !!!",
