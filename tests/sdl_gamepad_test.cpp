@@ -303,29 +303,35 @@ TEST_F(SdlHostGamepad, HeldDirectionsRepeatOnTheHostClockAndStopWhenThePadGoes) 
 
 // The desktop host as the game uses it, noting on its clock when the game
 // last called in for input: the host looks at the pads in those calls, so a
-// call begun a pace after a press or release has seen it.
+// call begun a pace after a press or release has seen it once it returns
+// (noted only then, as the look is made inside the call).
 class LookNotingHost final : public media::Host {
 public:
     explicit LookNotingHost(media::Host& host) : host_(host) {}
-    // The host's clock at the start of the latest call that looks at the pads.
+    // The host's clock at the start of the latest call that looked at the
+    // pads and has returned.
     uint64_t lastLook() const { return lastLook_; }
     uint64_t clock() { return host_.now(); }
 
     bool keyWaiting() override {
-        noteLook();
-        return host_.keyWaiting();
+        const uint64_t entered = host_.now();
+        const bool waiting = host_.keyWaiting();
+        lastLook_ = entered;
+        return waiting;
     }
     media::Keystroke takeKey() override { return host_.takeKey(); }
     bool breakRequested() override { return host_.breakRequested(); }
     void clearBreakRequest() override { host_.clearBreakRequest(); }
     uint64_t now() override { return host_.now(); }
     void idle() override {
-        noteLook();
+        const uint64_t entered = host_.now();
         host_.idle();
+        lastLook_ = entered;
     }
     void wait(uint64_t deadline) override {
-        noteLook();
+        const uint64_t entered = host_.now();
         host_.wait(deadline);
+        lastLook_ = entered;
     }
     void setSoundTickHandler(media::SoundTickHandler* handler) override { host_.setSoundTickHandler(handler); }
     void startSoundTicks() override { host_.startSoundTicks(); }
@@ -339,8 +345,6 @@ public:
     void trace(std::string_view line) override { host_.trace(line); }
 
 private:
-    void noteLook() { lastLook_ = host_.now(); }
-
     media::Host& host_;
     std::atomic<uint64_t> lastLook_{0};
 };
