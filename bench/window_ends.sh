@@ -15,7 +15,7 @@ for tool in Xvfb openbox xdotool xprop taskset; do
 done
 [ -x "$spiel" ] || { echo "window_ends: no spiel at $spiel (build it first)" >&2; exit 2; }
 
-# shellcheck source=../scripts/busy-cores.sh
+# shellcheck source=SCRIPTDIR/../scripts/busy-cores.sh
 source "$here/scripts/busy-cores.sh"
 work=$(mktemp -d)
 xvfb=""
