@@ -380,6 +380,13 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// For a failure's message: whether the program still runs, and if not,
+// how it ended.
+std::string stateOf(testsupport::BackgroundProgram& program) {
+    if (!program.waitForExit(0ms)) return "it still runs";
+    return "it ended with exit " + std::to_string(program.result().exitCode) + ": " + program.result().err;
+}
+
 class SpielWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -472,7 +479,8 @@ TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
                               {"back", {"Up", "Return"}}};
         for (const Step& step : steps) {
             SCOPED_TRACE(step.shot);
-            ASSERT_EQ(waitForPicture(*window, media::renderFramebuffer(headless.shots.at(step.shot))), 0u);
+            ASSERT_EQ(waitForPicture(*window, media::renderFramebuffer(headless.shots.at(step.shot))), 0u)
+                << stateOf(*spiel);
             if (std::string(step.shot) == "menu") {
                 EXPECT_EQ(hasLibrary(spiel->pid(), "libGL"), path.openGl);
             }
