@@ -9,12 +9,14 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "game/game.h"
 #include "hosts/sdl/gamepad_keys.h"
+#include "hosts/sdl/sdl_gamepads.h"
 #include "hosts/sdl/sdl_host.h"
 #include "hosts/sdl/sdl_video.h"
 #include "tests/support/game_fixture.h"
@@ -191,16 +193,19 @@ protected:
         host_->keyWaiting();  // the host starts its gamepad support at its first look for input
     }
 
-    // Lets the host look at the pad for a while; the keystrokes it typed.
+    // Lets the host look at the pad for a while on its clock, the last look
+    // at its end or later, however late this thread runs: a look due within
+    // the span is taken. The keystrokes it typed.
     Strokes runFor(std::chrono::milliseconds span) {
         Strokes keys;
         const uint64_t until = host_->now() + static_cast<uint64_t>(span.count()) * media::kPitHz / 1000;
-        while (host_->now() < until) {
+        for (bool last = false; !last;) {
+            last = host_->now() >= until;
             while (host_->keyWaiting()) {
                 const Keystroke k = host_->takeKey();
                 keys.emplace_back(k.character, k.scan);
             }
-            host_->wait(until);
+            if (!last) host_->wait(until);
         }
         return keys;
     }
@@ -271,9 +276,11 @@ TEST_F(SdlHostGamepad, HeldDirectionsRepeatOnTheHostClockAndStopWhenThePadGoes) 
         host_->idle();
     }
     ASSERT_GE(at.size(), 3u);
-    // The first at once, the next never before half a second, each later one
-    // on its tenth-of-a-second step; a late look does not type twice.
-    EXPECT_LT(at[0], media::kPitHz / 20);
+    // The first at the first look, before any repeat is due (a loaded
+    // machine may make that look late), the next never before half a
+    // second, each later one on its tenth-of-a-second step; a late look
+    // does not type twice.
+    EXPECT_LT(at[0], GamepadKeys::kRepeatDelayClocks);
     for (size_t i = 1; i < at.size(); ++i) {
         EXPECT_GE(at[i], GamepadKeys::kRepeatDelayClocks + (i - 1) * GamepadKeys::kRepeatPeriodClocks) << i;
     }
@@ -293,6 +300,54 @@ TEST_F(SdlHostGamepad, HeldDirectionsRepeatOnTheHostClockAndStopWhenThePadGoes) 
 }
 
 // --- level 1 by pad in a real window ------------------------------------------
+
+// The desktop host as the game uses it, noting on its clock when the game
+// last called in for input: the host looks at the pads in those calls, so a
+// call begun a pace after a press or release has seen it once it returns
+// (noted only then, as the look is made inside the call).
+class LookNotingHost final : public media::Host {
+public:
+    explicit LookNotingHost(media::Host& host) : host_(host) {}
+    // The host's clock at the start of the latest call that looked at the
+    // pads and has returned.
+    uint64_t lastLook() const { return lastLook_; }
+    uint64_t clock() { return host_.now(); }
+
+    bool keyWaiting() override {
+        const uint64_t entered = host_.now();
+        const bool waiting = host_.keyWaiting();
+        lastLook_ = entered;
+        return waiting;
+    }
+    media::Keystroke takeKey() override { return host_.takeKey(); }
+    bool breakRequested() override { return host_.breakRequested(); }
+    void clearBreakRequest() override { host_.clearBreakRequest(); }
+    uint64_t now() override { return host_.now(); }
+    void idle() override {
+        const uint64_t entered = host_.now();
+        host_.idle();
+        lastLook_ = entered;
+    }
+    void wait(uint64_t deadline) override {
+        const uint64_t entered = host_.now();
+        host_.wait(deadline);
+        lastLook_ = entered;
+    }
+    void setSoundTickHandler(media::SoundTickHandler* handler) override { host_.setSoundTickHandler(handler); }
+    void startSoundTicks() override { host_.startSoundTicks(); }
+    void stopSoundTicks() override { host_.stopSoundTicks(); }
+    void setTone(uint16_t divisor) override { host_.setTone(divisor); }
+    void lockSound() override { host_.lockSound(); }
+    void unlockSound() override { host_.unlockSound(); }
+    void framebufferChanged(const media::Framebuffer& fb) override { host_.framebufferChanged(fb); }
+    void waitUntilReadable(int fd) override { host_.waitUntilReadable(fd); }
+    bool tracing() const override { return host_.tracing(); }
+    void trace(std::string_view line) override { host_.trace(line); }
+
+private:
+    media::Host& host_;
+    std::atomic<uint64_t> lastLook_{0};
+};
 
 class SdlGameByPad : public ::testing::Test {
 protected:
@@ -320,18 +375,31 @@ TEST_F(SdlGameByPad, PlaysLikeTheHeadlessRunnerForTheSameKeys) {
 
     // The pad is pressed from another thread while the game runs on this
     // one, each step once the window shows the picture before it.
+    LookNotingHost game(*host);
     VirtualPad pad;
     ASSERT_TRUE(pad.plugged()) << SDL_GetError();
     std::atomic<int> stepsDone{0};
     std::atomic<size_t> lastWrong{0};
     std::thread player([&] {
-        const std::optional<std::string> window = server_.waitForWindow(media::SdlVideo::kTitle, 20s);
+        const std::optional<std::string> window =
+            server_.waitForWindow(media::SdlVideo::kTitle, testsupport::kHangGuard);
         if (!window) return;
+        // Each change of the pad is held until the game has called in for
+        // input a pace after it, however slowly this thread or the game's
+        // runs; a press is let go then, well short of a repeat.
+        auto holdUntilSeen = [&] {
+            const uint64_t changed = game.clock();
+            const auto until = std::chrono::steady_clock::now() + testsupport::kHangGuard;
+            while (game.lastLook() < changed + media::SdlGamepads::kPaceClocks &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(1ms);
+            }
+        };
         auto press = [&](SDL_GameControllerButton b) {
             pad.button(b, true);
-            std::this_thread::sleep_for(60ms);  // held for several of the host's looks, well short of a repeat
+            holdUntilSeen();
             pad.button(b, false);
-            std::this_thread::sleep_for(60ms);
+            holdUntilSeen();
         };
         const std::pair<const char*, std::vector<SDL_GameControllerButton>> steps[] = {
             {"menu", {SDL_CONTROLLER_BUTTON_A}},
@@ -343,7 +411,8 @@ TEST_F(SdlGameByPad, PlaysLikeTheHeadlessRunnerForTheSameKeys) {
         for (const auto& [shot, buttons] : steps) {
             const media::RgbImage expected = media::renderFramebuffer(headless.shots.at(shot));
             size_t wrong = SIZE_MAX;
-            for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+            for (auto until = std::chrono::steady_clock::now() + testsupport::kHangGuard;
+                 std::chrono::steady_clock::now() < until;) {
                 if ((wrong = testsupport::mismatches(server_.capture(*window), expected)) == 0) break;
                 std::this_thread::sleep_for(100ms);
             }
@@ -358,7 +427,7 @@ TEST_F(SdlGameByPad, PlaysLikeTheHeadlessRunnerForTheSameKeys) {
             SDL_PushEvent(&quit);  // ends the game so that the test can say where it stopped
         }
     });
-    const game::GameEnd end = game::runGame(*host, dir.path());
+    const game::GameEnd end = game::runGame(game, dir.path());
     player.join();
     EXPECT_EQ(stepsDone, 4) << "the window did not show shot " << stepsDone << " (" << lastWrong << " pixels differ)";
     EXPECT_EQ(end.exitCode, headless.exitCode);

@@ -382,6 +382,13 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// For a failure's message: whether the program still runs, and if not,
+// how it ended.
+std::string stateOf(testsupport::BackgroundProgram& program) {
+    if (!program.waitForExit(0ms)) return "it still runs";
+    return "it ended with exit " + std::to_string(program.result().exitCode) + ": " + program.result().err;
+}
+
 class SpielWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -411,7 +418,7 @@ protected:
     // Waits until the window shows the picture; the last count of wrong pixels.
     size_t waitForPicture(const std::string& window, const media::RgbImage& expected) {
         size_t wrong = SIZE_MAX;
-        const auto until = std::chrono::steady_clock::now() + 20s;
+        const auto until = std::chrono::steady_clock::now() + testsupport::kHangGuard;
         while (std::chrono::steady_clock::now() < until) {
             wrong = testsupport::mismatches(server_->capture(window), expected);
             if (wrong == 0) break;
@@ -457,7 +464,7 @@ TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
     for (const Presentation& path : kPresentations) {
         SCOPED_TRACE(path.what);
         auto spiel = launch(dir.path(), path.environment);
-        const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+        const std::optional<std::string> window = server_->waitForWindow(kTitle, testsupport::kHangGuard);
         ASSERT_TRUE(window) << "no window titled " << kTitle;
         EXPECT_EQ(server_->run({"xdotool", "getwindowname", *window}).out, std::string(kTitle) + "\n");
         const std::string info = server_->run({"xwininfo", "-id", *window}).out;
@@ -474,14 +481,15 @@ TEST_F(SpielWindow, PlaysLikeTheHeadlessRunnerAndEndsWithTheTitleLine) {
                               {"back", {"Up", "Return"}}};
         for (const Step& step : steps) {
             SCOPED_TRACE(step.shot);
-            ASSERT_EQ(waitForPicture(*window, media::renderFramebuffer(headless.shots.at(step.shot))), 0u);
+            ASSERT_EQ(waitForPicture(*window, media::renderFramebuffer(headless.shots.at(step.shot))), 0u)
+                << stateOf(*spiel);
             if (std::string(step.shot) == "menu") {
                 EXPECT_EQ(hasLibrary(spiel->pid(), "libGL"), path.openGl);
             }
             ASSERT_TRUE(server_->sendKeys(*window, step.keysAfter));
         }
 
-        ASSERT_TRUE(spiel->waitForExit(30s));
+        ASSERT_TRUE(spiel->waitForExit(testsupport::kHangGuard));
         EXPECT_EQ(spiel->result().exitCode, headless.exitCode);
         EXPECT_EQ(linesOf(spiel->result().out), game::nonBlankTextLines(headless.finalScreen));
         // The dummy audio driver keeps no time: the game says once that it is silent.
@@ -513,14 +521,16 @@ TEST_F(SpielWindow, EndsAtOnceOnSignalsCtrlBreakAndClose) {
             SCOPED_TRACE(std::string(c.what) + ", " + path.what);
             if (c.keys == std::vector<std::string>{"alt+F4"} && !server_->hasWindowManager()) continue;
             auto spiel = launch(dir.path(), path.environment);
-            const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+            const std::optional<std::string> window = server_->waitForWindow(kTitle, testsupport::kHangGuard);
             ASSERT_TRUE(window);
             if (c.signal) {
                 spiel->signal(c.signal);
+            } else if (c.keys == std::vector<std::string>{"alt+F4"}) {
+                ASSERT_TRUE(server_->closeThroughWindowManager(*window));
             } else {
                 ASSERT_TRUE(server_->sendKeys(*window, c.keys));
             }
-            ASSERT_TRUE(spiel->waitForExit(20s));
+            ASSERT_TRUE(spiel->waitForExit(testsupport::kHangGuard));
             EXPECT_EQ(spiel->result().exitCode, c.exitCode) << spiel->result().err;
             // Still in graphics: no text lines to show.
             EXPECT_EQ(spiel->result().out, "");
@@ -548,14 +558,14 @@ TEST_F(SpielWindow, SignalsAndCloseEndAReadThatGetsNoData) {
         const int writer = open(levnum.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(writer, 0);
         auto spiel = launch(dir.path());
-        const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+        const std::optional<std::string> window = server_->waitForWindow(kTitle, testsupport::kHangGuard);
         ASSERT_TRUE(window);
         if (c.signal) {
             spiel->signal(c.signal);
         } else {
-            ASSERT_TRUE(server_->sendKeys(*window, {"alt+F4"}));
+            ASSERT_TRUE(server_->closeThroughWindowManager(*window));
         }
-        const bool ended = spiel->waitForExit(20s);
+        const bool ended = spiel->waitForExit(testsupport::kHangGuard);
         close(writer);
         ASSERT_TRUE(ended) << "the waiting read kept the game running";
         EXPECT_EQ(spiel->result().exitCode, c.exitCode) << spiel->result().err;
@@ -568,7 +578,7 @@ TEST_F(SpielWindow, F11AndAltEnterToggleFullscreenAndBack) {
     for (const Presentation& path : kPresentations) {
         SCOPED_TRACE(path.what);
         auto spiel = launch(dir.path(), path.environment);
-        const std::optional<std::string> window = server_->waitForWindow(kTitle, 20s);
+        const std::optional<std::string> window = server_->waitForWindow(kTitle, testsupport::kHangGuard);
         ASSERT_TRUE(window);
         auto size = [&] {
             const std::string info = server_->run({"xwininfo", "-id", *window}).out;
@@ -580,7 +590,10 @@ TEST_F(SpielWindow, F11AndAltEnterToggleFullscreenAndBack) {
         };
         auto waitForSize = [&](const std::string& want) {
             std::string got;
-            for (int i = 0; i < 50 && (got = size()) != want; ++i) std::this_thread::sleep_for(100ms);
+            const auto until = std::chrono::steady_clock::now() + testsupport::kHangGuard;
+            while ((got = size()) != want && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(100ms);
+            }
             return got;
         };
         for (const char* toggle : {"F11", "alt+Return"}) {
@@ -591,7 +604,7 @@ TEST_F(SpielWindow, F11AndAltEnterToggleFullscreenAndBack) {
             EXPECT_EQ(waitForSize("1280x960"), "1280x960");
         }
         spiel->signal(SIGTERM);
-        ASSERT_TRUE(spiel->waitForExit(20s));
+        ASSERT_TRUE(spiel->waitForExit(testsupport::kHangGuard));
         EXPECT_EQ(spiel->result().exitCode, 143) << spiel->result().err;
     }
 }
@@ -612,11 +625,12 @@ TEST(SpielDisplayLost, EndsWithTheScreensTextOneLineAndExit5) {
     auto server = std::make_unique<testsupport::XvfbServer>(800, 600);
     if (server->display().empty()) GTEST_SKIP() << server->problem();
     testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(), spielEnvironment(server->display()));
-    const std::optional<std::string> window = server->waitForWindow(kTitle, 20s);
+    const std::optional<std::string> window = server->waitForWindow(kTitle, testsupport::kHangGuard);
     ASSERT_TRUE(window);
     // Until the window shows the text.
     bool shown = false;
-    for (int i = 0; i < 30 && !shown; ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + testsupport::kHangGuard;
+         !shown && std::chrono::steady_clock::now() < until;) {
         const media::RgbImage picture = server->capture(*window);
         shown = std::any_of(picture.pixels.begin(), picture.pixels.end(), [](uint32_t p) { return p != 0; });
         if (!shown) std::this_thread::sleep_for(100ms);
@@ -624,7 +638,7 @@ TEST(SpielDisplayLost, EndsWithTheScreensTextOneLineAndExit5) {
     ASSERT_TRUE(shown) << "no text in the window";
     server.reset();
 
-    ASSERT_TRUE(spiel.waitForExit(20s)) << "spiel hangs after the display went away";
+    ASSERT_TRUE(spiel.waitForExit(testsupport::kHangGuard)) << "spiel hangs after the display went away";
     EXPECT_EQ(spiel.result().exitCode, 5) << spiel.result().err;
     EXPECT_EQ(linesOf(spiel.result().out), text);
     const std::vector<std::string> err = linesOf(spiel.result().err);
@@ -634,6 +648,34 @@ TEST(SpielDisplayLost, EndsWithTheScreensTextOneLineAndExit5) {
     EXPECT_EQ(spiel.result().err.find("XIO"), std::string::npos) << spiel.result().err;
 }
 
+// The X server goes away while the game starts: before it connects, while
+// SDL opens its connections and the window, or just after. Whichever call
+// finds it gone, the end is the game's own: exit 5, and on stderr only
+// lines of its own (none of Xlib's, nor of a thread ended badly).
+TEST(SpielDisplayLost, WhileTheWindowOpensStillEndsWithExit5) {
+    if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
+    testsupport::GameDir dir("3\r\n1\r\n");
+    std::vector<std::string> otherEnds;
+    // The moments are spread over the first 400 ms, which the start-up takes
+    // on an idle machine; on a loaded one they fall earlier in it.
+    for (int run = 0; run < 40; ++run) {
+        auto server = std::make_unique<testsupport::XvfbServer>(800, 600);
+        if (server->display().empty()) GTEST_SKIP() << server->problem();
+        testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(), spielEnvironment(server->display()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(run * 10));
+        server.reset();
+        ASSERT_TRUE(spiel.waitForExit(testsupport::kHangGuard)) << "spiel hangs after the display went away";
+        const std::vector<std::string> err = linesOf(spiel.result().err);
+        const bool ownLines =
+            std::all_of(err.begin(), err.end(), [](const std::string& l) { return l.rfind("spiel: ", 0) == 0; });
+        if (spiel.result().exitCode != 5 || !ownLines) {
+            otherEnds.push_back("after " + std::to_string(run * 10) + " ms: exit " +
+                                std::to_string(spiel.result().exitCode) + ", " + spiel.result().err);
+        }
+    }
+    EXPECT_EQ(otherEnds, std::vector<std::string>{});
+}
+
 TEST(SpielWithoutDisplay, SaysSoOnOneLineAndExitsWith5) {
     if (std::string(QR_SPIEL).empty()) GTEST_SKIP() << "spiel is not built";
     testsupport::GameDir dir;
@@ -641,7 +683,7 @@ TEST(SpielWithoutDisplay, SaysSoOnOneLineAndExitsWith5) {
                                             "SDL_AUDIODRIVER=dummy"};
     for (std::string& option : sanitizerOptions()) environment.push_back(std::move(option));
     testsupport::BackgroundProgram spiel({QR_SPIEL}, dir.path(), environment);
-    ASSERT_TRUE(spiel.waitForExit(20s)) << "spiel hangs without a display";
+    ASSERT_TRUE(spiel.waitForExit(testsupport::kHangGuard)) << "spiel hangs without a display";
     EXPECT_EQ(spiel.result().exitCode, 5);
     EXPECT_EQ(spiel.result().out, "");
     const std::vector<std::string> lines = linesOf(spiel.result().err);

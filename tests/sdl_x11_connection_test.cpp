@@ -3,15 +3,21 @@
 // suites' names).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/support/xvfb.h"
 
 #ifdef QR_HAVE_X11
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include "hosts/sdl/sdl_display_loss.h"
+#include "hosts/sdl/sdl_host.h"
 
 namespace {
 
@@ -57,6 +63,54 @@ TEST(SdlX11Connection, AWakeUpToAWindowJustGoneIsNoErrorOtherErrorsStillEndThePr
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(requestOnAWindowThatIsGone(server.display(), c.wakeUp), ::testing::ExitedWithCode(c.exitCode),
                     c.says);
+    }
+}
+
+// In a child process: the host's window closed while SDL's wake-up for its
+// event wait, sent from another thread on SDL's second connection, has not
+// yet been carried out by the server. Busy machines give that order by
+// chance; here the host's own connection holds the server, so the wake-up
+// waits until that connection is closed, after the window is gone.
+[[noreturn]] void closeTheWindowWithAWakeUpInFlight() {
+    using namespace std::chrono_literals;
+    std::string error;
+    std::unique_ptr<media::Host> host = media::createSdlHostWithAnyAudioDriver(error);
+    if (!host) std::_Exit(3);
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 100 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) std::_Exit(4);
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+    }
+    XGrabServer(info.info.x11.display);
+    XSync(info.info.x11.display, False);
+    // The event is pushed while this thread waits: SDL then sends its
+    // wake-up, which the held server keeps from the window. The wait ends
+    // when its time is up and finds the event.
+    std::thread pusher([] {
+        std::this_thread::sleep_for(20ms);
+        SDL_Event pushed{};
+        pushed.type = SDL_USEREVENT;
+        SDL_PushEvent(&pushed);
+    });
+    SDL_WaitEventTimeout(&event, 300);
+    pusher.join();
+    host.reset();
+    std::_Exit(0);
+}
+
+// The game's end with its own status does not depend on whether the server
+// carried out SDL's last wake-up before or after the window went.
+TEST(SdlX11Connection, AWakeUpStillInFlightWhenTheWindowGoesLeavesTheExitStatus) {
+    testsupport::XvfbServer server(320, 240);
+    if (server.display().empty()) GTEST_SKIP() << server.problem();
+    server.useForSdlInThisProcess();
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EXIT(closeTheWindowWithAWakeUpInFlight(), ::testing::ExitedWithCode(0), "^$");
     }
 }
 

@@ -267,6 +267,15 @@ bool savedShown(const std::string& output) { return screenOf(output).rowText(14)
 // The break request is acted on at the next key read or output: the waits
 // after the confirmation and after the notice run out first.
 TEST(SetupTool, CtrlCEndsWithCodeOfBreakWithoutClearing) {
+    // What the program shows once the wait that Ctrl+C is meant for is over.
+    using AfterTheWait = std::function<bool(const std::string& output, const testsupport::PtyExit& end)>;
+    const AfterTheWait notWaiting;
+    const AfterTheWait noticeCame = [](const std::string& out, const testsupport::PtyExit&) {
+        return noticeShown(out);
+    };
+    const AfterTheWait endedUnbroken = [](const std::string&, const testsupport::PtyExit& end) {
+        return end.exited && end.code == 0;
+    };
     struct Case {
         const char* name;
         const char* keysBefore;                               // typed before Ctrl+C
@@ -274,47 +283,59 @@ TEST(SetupTool, CtrlCEndsWithCodeOfBreakWithoutClearing) {
         const char* withBreak;                                // typed together with Ctrl+C
         int markRow;
         std::string levnumAfter;
-        std::chrono::milliseconds waitLeft;  // at least this long from what was shown to the end
+        // At least this long from typing keysBefore to the end: the waits
+        // that key starts, whenever Ctrl+C comes within them.
+        std::chrono::milliseconds waits;
+        const AfterTheWait& waitOver;
     };
     const Case cases[] = {
-        {"at the prompt", "", promptShown, "\x03", 14, kOldContent, 0ms},
+        {"at the prompt", "", promptShown, "\x03", 14, kOldContent, 0ms, notWaiting},
         {"at the prompt, keys after it dropped", "", promptShown,
          "\x03"
          "1",
-         14, kOldContent, 0ms},
-        // The screen is read a little after the wait began; the bounds
-        // leave room for that.
-        {"while the confirmation shows", "1", savedShown, "\x03", 15, settingsFor('1'), 250ms},
-        {"while the notice shows", "1", noticeShown, "\x03", 19, settingsFor('1'), 900ms},
+         14, kOldContent, 0ms, notWaiting},
+        {"while the confirmation shows", "1", savedShown, "\x03", 15, settingsFor('1'), 300ms, noticeCame},
+        {"while the notice shows", "1", noticeShown, "\x03", 19, settingsFor('1'), 1300ms, endedUnbroken},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SetupDir dir;
-        dir.write("levnum", kOldContent);
-        PtySession session(setupIn(dir.path()));
-        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
-        session.type(c.keysBefore);
-        ASSERT_TRUE(session.readUntil(c.shownBefore)) << session.output();
-        const auto shownAt = Clock::now();
-        session.type(c.withBreak);
-        const auto ended = session.waitExit();
-        ASSERT_TRUE(ended);
-        EXPECT_GE(Clock::now() - shownAt, c.waitLeft) << "the wait is not cut short";
-        EXPECT_TRUE(ended->exited);
-        EXPECT_EQ(ended->code, 255);
+        // A busy machine may let the test see a screen so late that the
+        // program has finished that wait before Ctrl+C comes: the program's
+        // output tells, and only then is the case tried again.
+        for (int attempt = 1;; ++attempt) {
+            SCOPED_TRACE("attempt " + std::to_string(attempt));
+            SetupDir dir;
+            dir.write("levnum", kOldContent);
+            PtySession session(setupIn(dir.path()));
+            ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
+            const auto typedAt = Clock::now();
+            session.type(c.keysBefore);
+            ASSERT_TRUE(session.readUntil(c.shownBefore)) << session.output();
+            session.type(c.withBreak);
+            const auto ended = session.waitExit();
+            ASSERT_TRUE(ended);
+            if (c.waitOver && c.waitOver(session.output(), *ended)) {
+                ASSERT_LT(attempt, 5) << "Ctrl+C came after the wait in every attempt";
+                continue;
+            }
+            EXPECT_GE(Clock::now() - typedAt, c.waits) << "the wait is not cut short";
+            EXPECT_TRUE(ended->exited);
+            EXPECT_EQ(ended->code, 255);
 
-        const TerminalScreen screen = screenOf(session.output());
-        EXPECT_EQ(screen.rowText(c.markRow), "^C");
-        const int colourOfMark = c.markRow == 19 ? testsupport::kAnsiLightBlue : testsupport::kAnsiLightGrey;
-        EXPECT_EQ(screen.cell(c.markRow, 1).fg, colourOfMark);
-        EXPECT_EQ(screen.cell(c.markRow, 1).bg, testsupport::kAnsiBlue);
-        EXPECT_EQ(screen.cursorRow(), c.markRow + 1);
-        EXPECT_EQ(screen.rowText(2), kTitle) << "the screen is not cleared";
-        if (c.markRow < 18) {
-            EXPECT_EQ(screen.rowText(18), "") << "no notice after the break";
+            const TerminalScreen screen = screenOf(session.output());
+            EXPECT_EQ(screen.rowText(c.markRow), "^C");
+            const int colourOfMark = c.markRow == 19 ? testsupport::kAnsiLightBlue : testsupport::kAnsiLightGrey;
+            EXPECT_EQ(screen.cell(c.markRow, 1).fg, colourOfMark);
+            EXPECT_EQ(screen.cell(c.markRow, 1).bg, testsupport::kAnsiBlue);
+            EXPECT_EQ(screen.cursorRow(), c.markRow + 1);
+            EXPECT_EQ(screen.rowText(2), kTitle) << "the screen is not cleared";
+            if (c.markRow < 18) {
+                EXPECT_EQ(screen.rowText(18), "") << "no notice after the break";
+            }
+            EXPECT_EQ(readFileBytes(dir / "levnum"), c.levnumAfter);
+            expectTerminalRestored(session);
+            break;
         }
-        EXPECT_EQ(readFileBytes(dir / "levnum"), c.levnumAfter);
-        expectTerminalRestored(session);
     }
 }
 

@@ -48,7 +48,7 @@ TEST(SpielFileProblem, EmptyDirectoryNamesTheFirstPictureAndEndsWith53) {
              std::string("LC_ALL=") + c.locale,
              std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=1",
              std::string("LSAN_OPTIONS=suppressions=") + QR_SOURCE_DIR + "/tests/lsan_suppressions.txt"});
-        ASSERT_TRUE(spiel.waitForExit(30s));
+        ASSERT_TRUE(spiel.waitForExit(testsupport::kHangGuard));
         EXPECT_EQ(spiel.result().exitCode, 53);
         EXPECT_EQ(linesOf(spiel.result().out),
                   (std::vector<std::string>{"Fataler Fehler ( 89 67  53  06) !!!", c.titleLine}));

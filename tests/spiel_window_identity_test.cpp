@@ -59,7 +59,7 @@ TEST(SpielWindowIdentity, ClassIsTheApplicationIdAndTheIconIsTheGames) {
          "-SDL_VIDEO_X11_WMCLASS",
          std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=1",
          std::string("LSAN_OPTIONS=suppressions=") + QR_SOURCE_DIR + "/tests/lsan_suppressions.txt"});
-    const auto window = server.waitForWindow("Brinkels Quaderrollen", 20s);
+    const auto window = server.waitForWindow("Brinkels Quaderrollen", testsupport::kHangGuard);
     ASSERT_TRUE(window);
 
     const std::string id = QR_APP_ID;
@@ -71,7 +71,7 @@ TEST(SpielWindowIdentity, ClassIsTheApplicationIdAndTheIconIsTheGames) {
     EXPECT_EQ(numbersOf(icon), drawnIcon());
 
     spiel.signal(SIGTERM);
-    EXPECT_TRUE(spiel.waitForExit(20s));
+    EXPECT_TRUE(spiel.waitForExit(testsupport::kHangGuard));
 }
 
 }  // namespace

@@ -382,7 +382,7 @@ TEST(WerkzeugRun, TheTimeLimitEndsARunWhoseReadGetsNoData) {
     const int writer = open(levnum.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     // The time guard only turns a hang into a failure.
-    const RunResult r = runProgram({"timeout", "-s", "KILL", "60", QR_WERKZEUG, "run", "--limit", "2"}, dir.path());
+    const RunResult r = runProgram({"timeout", "-s", "KILL", "120", QR_WERKZEUG, "run", "--limit", "2"}, dir.path());
     close(writer);
     EXPECT_EQ(r.exitCode, 124) << r.err;
 }

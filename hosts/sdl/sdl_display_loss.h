@@ -8,6 +8,8 @@ namespace media {
 
 // Installs the handlers for the X11 display connections; onLost is called
 // on the thread that found the connection broken and must not return.
+// Installed before SDL opens its connections, they are the ones SDL hands
+// errors on to and puts back as it closes them.
 void watchX11DisplayConnection(void (*onLost)());
 
 }  // namespace media

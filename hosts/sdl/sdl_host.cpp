@@ -60,8 +60,8 @@ public:
     SdlHost& operator=(SdlHost&&) = delete;
 
     bool open(std::string& error);
-    // The speaker off and its threads stopped, for an end without the
-    // destructor.
+    // The speaker off and the sound ticks stopped, for an end without the
+    // destructor, from any thread.
     void silenceForGood();
     const Framebuffer* screen() const { return framebuffer_; }
 
@@ -141,6 +141,7 @@ private:
     std::recursive_mutex soundMutex_;
     SoundTickHandler* handler_ = nullptr;
     std::atomic<bool> ticking_{false};
+    std::atomic<bool> silenced_{false};  // for good: the display went away
     std::atomic<uint64_t> ticksDelivered_{0};
     uint64_t ticksSeen_ = 0;  // what the game thread last looked at
     std::atomic<bool> waiterWants_{false};
@@ -185,6 +186,12 @@ bool SdlHost::open(std::string& error) {
     sigaction(SIGINT, &action, &oldInterrupt_);
     sigaction(SIGTERM, &action, &oldTerminate_);
 
+    // Before SDL's first X call: a display lost while the window opens ends
+    // the game like one lost later. SDL puts back, as its video ends, the
+    // error handler it found at its start; installed first, ours is then
+    // still in force when SDL closes its last connection to the server.
+    gDisplayHost = this;
+    watchX11DisplayConnection(endOnDisplayLoss);
     if (!startVideo(error)) return false;
     sdlStarted_ = true;
     startCounter_ = SDL_GetPerformanceCounter();
@@ -192,10 +199,6 @@ bool SdlHost::open(std::string& error) {
     video_ = std::make_unique<SdlVideo>();
     if (!video_->open(error)) return false;
     refreshClocks_ = video_->refreshClocks();
-    if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "x11") == 0) {
-        gDisplayHost = this;
-        watchX11DisplayConnection(endOnDisplayLoss);
-    }
     wakeEvent_ = SDL_RegisterEvents(1);
     gate_.host = this;
     // The audio device opens after the first picture is shown.
@@ -345,6 +348,10 @@ void SdlHost::useClockTicks(const std::string& reason) {
 
 void SDLCALL SdlHost::audioCallback(void* self, Uint8* stream, int length) {
     auto* host = static_cast<SdlHost*>(self);
+    if (host->silenced_) {
+        std::memset(stream, 0, static_cast<size_t>(length));
+        return;
+    }
     const uint64_t before = host->ticksDelivered_;
     {
         std::lock_guard lock(host->soundMutex_);
@@ -628,14 +635,23 @@ void SdlHost::present() {
     if (!soundChecked_) openSound();
 }
 
+// Any thread may find the display gone, the audio and tick threads among
+// them (their wake-up for the game thread goes through the display), and
+// that thread may hold SDL's locks: so nothing here waits for another
+// thread, and the devices close with the program.
 void SdlHost::silenceForGood() {
-    clockTicks_.reset();
-    closeAudioDevice();
+    silenced_ = true;
+    ticking_ = false;
 }
 
 // On the thread that found the connection broken, inside an SDL call that
-// cannot go on; the program ends here.
+// cannot go on; the program ends here. The first thread to get here ends
+// it; another one that finds the loss meanwhile waits for that end.
 void endOnDisplayLoss() {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;) ::pause();
+    }
     if (gDisplayHost != nullptr) gDisplayHost->silenceForGood();
     if (gOnDisplayLost != nullptr) gOnDisplayLost(gDisplayHost != nullptr ? gDisplayHost->screen() : nullptr);
     std::fputs("spiel: the connection to the display was lost\n", stderr);

@@ -197,6 +197,15 @@ bool XvfbServer::sendKeys(const std::string& window, const std::vector<std::stri
     return run(command).exitCode == 0;
 }
 
+bool XvfbServer::closeThroughWindowManager(const std::string& window) const {
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
+    while (run({"xdotool", "getactivewindow"}).out != window + "\n") {
+        if (std::chrono::steady_clock::now() > until) return false;
+        run({"timeout", "5", "xdotool", "windowactivate", "--sync", window});
+    }
+    return run({"xdotool", "key", "alt+F4"}).exitCode == 0;
+}
+
 // --- background programs ---------------------------------------------------
 
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv, const fs::path& cwd,

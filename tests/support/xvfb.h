@@ -15,6 +15,11 @@
 
 namespace testsupport {
 
+// How long a test waits for a program it watches (a window, a picture, an
+// end): a guard against a hang, never a measure of speed, since a loaded
+// machine may take many seconds for what takes a fraction of one at rest.
+inline constexpr std::chrono::seconds kHangGuard{120};
+
 // True if the program is found in PATH.
 bool haveProgram(const std::string& name);
 
@@ -52,6 +57,10 @@ public:
     media::RgbImage capture(const std::string& window) const;
     // Gives the window the keyboard and types the xdotool key names.
     bool sendKeys(const std::string& window, const std::vector<std::string>& keys) const;
+    // Asks the window manager to close the window, as Alt+F4 does, once the
+    // manager has made it the active window: before that, the manager's
+    // Alt+F4 would close nothing.
+    bool closeThroughWindowManager(const std::string& window) const;
 
 private:
     pid_t pid_ = -1;
