@@ -76,8 +76,7 @@ TEST(MoveRule, TestsPastTheEdgeRaiseError9AndChangeNothing) {
         Board board;
         if (Board::contains(c.box)) board.at(c.box) = game::code(game::TileCode::Box);
         const Board before = board;
-        EXPECT_EQ(testsupport::errorOf([&] { game::makeMove(board, c.from, c.step); }),
-                  media::kSubscriptOutOfRange);
+        EXPECT_EQ(testsupport::errorOf([&] { game::makeMove(board, c.from, c.step); }), media::kSubscriptOutOfRange);
         EXPECT_EQ(board, before);
     }
 }
