@@ -17,6 +17,6 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 # The benchmarks follow BUILD_TESTING; a tree configured without it gets it.
-cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+cmake --preset release >/dev/null
 cmake --build build/rel -j"$(nproc)" --target desktop_peer spiel
 exec build/rel/bench/desktop_peer "$@"

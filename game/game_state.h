@@ -36,6 +36,11 @@ struct Pictures {
 };
 
 // Single-precision reals where the game counts, compared for exact equality.
+// They are floats because the game computes in the number type its files are
+// read as: "levnum" is read as single-precision numbers and its two values are
+// kept and compared exactly as read. A sound flag of 1.00000001 is 1 as a
+// float and turns the sound on; 1.4 is not 1 and leaves it off, where an
+// integer would have rounded it to 1. Integers here would change the game.
 struct GameState {
     float level = 0;
     float levelCount = 0;

@@ -10,8 +10,19 @@ namespace game {
 
 namespace {
 
-media::ImageBlock block(const char* name, size_t capacity) {
-    return media::ImageBlock{name, std::vector<int16_t>(capacity, 0)};
+// How many numbers each kind of picture file gives, and how many elements its
+// block holds: a full-screen block has two more than its file fills, which
+// stay 0.
+struct PictureSize {
+    size_t read;
+    size_t capacity;
+};
+constexpr PictureSize kTile{501, 501};
+constexpr PictureSize kFullScreen{17501, 17503};
+constexpr PictureSize kStatusBar{6001, 6001};
+
+media::ImageBlock block(const char* name, PictureSize size) {
+    return media::ImageBlock{name, std::vector<int16_t>(size.capacity, 0)};
 }
 
 void printCentred(Game& g, std::string_view text) {
@@ -37,9 +48,9 @@ void loadInStep(Game& g, const std::array<media::ImageBlock*, N>& blocks, size_t
 
 void loadAssets(Game& g) {
     Pictures& p = g.state.pictures;
-    loadInStep<6>(g, {&p.mauer, &p.item, &p.boden, &p.weser, &p.kiste, &p.abstp}, 501);
-    loadInStep<3>(g, {&p.logx, &p.menu, &p.winner}, 17501);
-    loadInStep<1>(g, {&p.bar}, 6001);
+    loadInStep<6>(g, {&p.mauer, &p.item, &p.boden, &p.weser, &p.kiste, &p.abstp}, kTile.read);
+    loadInStep<3>(g, {&p.logx, &p.menu, &p.winner}, kFullScreen.read);
+    loadInStep<1>(g, {&p.bar}, kStatusBar.read);
 }
 
 Settings readSettingsFrom(media::NumericFiles& files) {
@@ -64,19 +75,17 @@ Settings readSettings(const std::filesystem::path& dir) {
     return readSettingsFrom(files);
 }
 
-// Full-screen pictures get two elements more than their files fill; those
-// stay 0.
 Pictures::Pictures()
-    : mauer(block("mauer", 501)),
-      item(block("item", 501)),
-      boden(block("boden", 501)),
-      weser(block("weser", 501)),
-      kiste(block("kiste", 501)),
-      abstp(block("abstp", 501)),
-      logx(block("logx", 17503)),
-      menu(block("menu", 17503)),
-      winner(block("winner", 17503)),
-      bar(block("bar", 6001)) {}
+    : mauer(block("mauer", kTile)),
+      item(block("item", kTile)),
+      boden(block("boden", kTile)),
+      weser(block("weser", kTile)),
+      kiste(block("kiste", kTile)),
+      abstp(block("abstp", kTile)),
+      logx(block("logx", kFullScreen)),
+      menu(block("menu", kFullScreen)),
+      winner(block("winner", kFullScreen)),
+      bar(block("bar", kStatusBar)) {}
 
 Game::Game(media::Host& h, const std::filesystem::path& dir)
     : host(h), files(dir, &h), screen(h), keyboard(h), music(h) {}

@@ -7,7 +7,7 @@ if [ "${1:-play}" = test ]; then
   want+=(libgtest-dev libgmock-dev libbenchmark-dev clang clang-tidy clang-format libclang-rt-14-dev python3
          xvfb xdotool x11-utils imagemagick tmux util-linux openbox
          lintian desktop-file-utils appstream man-db bsdextrautils dpkg-dev fakeroot file
-         libxdamage-dev libxtst-dev)
+         libxdamage-dev libxtst-dev console-setup-linux)
 fi
 if [ "${1:-play}" = test ] || [ "${1:-play}" = web ]; then
   # The web version and its browser tests; by command, since node and npm

@@ -12,13 +12,14 @@ The generated file is committed, so a build needs no font package. Run
 again only to regenerate it:
 
     scripts/make_fonts.py [--fonts /usr/share/consolefonts] [--out media/display/font_data.cpp]
+    scripts/make_fonts.py --check    # exit 1 if font_data.cpp is not what the fonts give
 """
 
 import argparse
-import gzip
 import os
-import struct
 import sys
+
+from art_formats import FONT_DIR, ConsoleFont
 
 # Code page 437 codes 0x01-0x1F and 0x7F are shown as symbols on the PC
 # display, not as control characters; Python's cp437 codec maps them to
@@ -49,32 +50,6 @@ def cp437_unicode(code):
     if code == 0x7F:
         return HOUSE
     return ord(bytes([code]).decode("cp437"))
-
-
-def read_psf1(path):
-    """Returns (height, glyphs, {unicode: glyph index})."""
-    data = gzip.open(path).read() if path.endswith(".gz") else open(path, "rb").read()
-    if data[0:2] != b"\x36\x04":
-        sys.exit(f"{path}: not a PSF1 font")
-    mode, height = data[2], data[3]
-    count = 512 if mode & 1 else 256
-    glyphs = [data[4 + i * height: 4 + (i + 1) * height] for i in range(count)]
-    table = {}
-    if mode & 2:
-        pos = 4 + count * height
-        index = 0
-        in_sequence = False
-        while index < count and pos + 1 < len(data):
-            (value,) = struct.unpack_from("<H", data, pos)
-            pos += 2
-            if value == 0xFFFF:
-                index += 1
-                in_sequence = False
-            elif value == 0xFFFE:
-                in_sequence = True  # the rest of this entry are combining sequences
-            elif not in_sequence:
-                table.setdefault(value, index)
-    return height, glyphs, table
 
 
 def block_glyph(code, height):
@@ -191,17 +166,18 @@ const uint8_t* glyph8x16(uint8_t code) {{ return kFont8x16[code]; }}
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--fonts", default="/usr/share/consolefonts")
-    parser.add_argument("--out", default=os.path.join(root, "media", "font_data.cpp"))
+    parser.add_argument("--fonts", default=FONT_DIR)
+    parser.add_argument("--out", default=os.path.join(root, "media", "display", "font_data.cpp"))
+    parser.add_argument("--check", action="store_true", help="compare with --out instead of writing it")
     args = parser.parse_args()
 
     fonts = {}
     for height, names in FONT_FILES.items():
         for name in names:
-            font_height, glyphs, table = read_psf1(os.path.join(args.fonts, name))
-            if font_height != height:
-                sys.exit(f"{name}: cells are {font_height} rows, expected {height}")
-            fonts.setdefault(height, []).append((glyphs, table))
+            font = ConsoleFont(os.path.join(args.fonts, name))
+            if font.height != height or font.width != 8:
+                sys.exit(f"{name}: cells are {font.width}x{font.height}, expected 8x{height}")
+            fonts.setdefault(height, []).append((font.glyphs, font.table))
     set8, scaled8 = build_set(8, fonts)
     set16, scaled16 = build_set(16, fonts)
 
@@ -210,6 +186,10 @@ def main():
 
     text = HEADER.format(scaled8=names(scaled8), scaled16=names(scaled16),
                          array8=c_array("kFont8x8", set8), array16=c_array("kFont8x16", set16))
+    if args.check:
+        if not os.path.exists(args.out) or open(args.out, encoding="utf-8").read() != text:
+            sys.exit(f"{args.out} is not what the console fonts give (run scripts/make_fonts.py)")
+        return
     with open(args.out, "w") as out:
         out.write(text)
     print(f"wrote {args.out}; scaled 8x8: {names(scaled8)}; scaled 8x16: {names(scaled16)}")

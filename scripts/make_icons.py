@@ -12,16 +12,10 @@ so no size is blurred. The PNG files are committed, so a build needs no Python.
 """
 
 import os
-import struct
 import sys
-import zlib
 
-PALETTE = [
-    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
-    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
-    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
-]
+from art_formats import PALETTE, png_bytes, png_pixels
+
 # Output size: (drawn icon, whole scale factor).
 SIZES = {16: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4), 256: (32, 8)}
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -55,27 +49,6 @@ def scanlines(pixels, size, factor):
     return bytes(out)
 
 
-def png(width, raw):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    header = struct.pack(">IIBBBBB", width, width, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-
-
-def idat_pixels(data):
-    """The decompressed image data of a PNG written by png(), or None."""
-    pos, idat = 8, b""
-    while pos + 8 <= len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-    try:
-        return zlib.decompress(idat)
-    except zlib.error:
-        return None
-
-
 def main():
     check = sys.argv[1:] == ["--check"]
     art = {16: read_art(16), 32: read_art(32)}
@@ -87,11 +60,11 @@ def main():
         path = os.path.join(out_dir, f"{size}x{size}.png")
         if check:
             # Compares pixels, not bytes: another zlib may compress differently.
-            if not os.path.exists(path) or idat_pixels(open(path, "rb").read()) != raw:
+            if not os.path.exists(path) or png_pixels(open(path, "rb").read()) != raw:
                 stale.append(path)
         else:
             with open(path, "wb") as f:
-                f.write(png(size, raw))
+                f.write(png_bytes(size, size, raw, 6))
     if stale:
         sys.exit("not made from art/icons/ (run scripts/make_icons.py): " + " ".join(stale))
 

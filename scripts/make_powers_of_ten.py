@@ -1,6 +1,15 @@
 #!/usr/bin/env python3
 """Writes media/files/powers_of_ten.h: 10^(27 q) as 128-bit significands,
-truncated, for the decimal reader's range of q. Run from the top of the tree."""
+truncated, for the decimal reader's range of q.
+
+    scripts/make_powers_of_ten.py            # rewrite the header
+    scripts/make_powers_of_ten.py --check    # exit 1 if the header differs from what this gives
+"""
+
+import os
+import sys
+
+OUT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "media", "files", "powers_of_ten.h")
 
 STEP = 27
 FIRST, LAST = -185, 182  # with the remainder 0 .. 26, the decimal exponents -4995 .. 4940
@@ -55,8 +64,13 @@ def main():
         lines.append("    {0x%016xu, 0x%016xu, %d, %s},  // 10^%d" % (
             s >> 64, s & ((1 << 64) - 1), e, "true" if exact else "false", STEP * q))
     lines += ["}};", "// clang-format on", "", "}  // namespace media", ""]
-    with open("media/files/powers_of_ten.h", "w") as out:
-        out.write("\n".join(lines))
+    text = "\n".join(lines)
+    if sys.argv[1:] == ["--check"]:
+        if not os.path.exists(OUT) or open(OUT, encoding="utf-8").read() != text:
+            sys.exit(f"{OUT} is not what scripts/make_powers_of_ten.py gives (run it)")
+        return
+    with open(OUT, "w") as out:
+        out.write(text)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ jobs=${QR_JOBS:-$(nproc)}
 step=${1:-all}
 
 if [ "$step" != build ]; then
-  CC=clang CXX=clang++ cmake -S . -B build/clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_WERROR=ON >/dev/null
+  cmake --preset clang >/dev/null
 fi
 [ "$step" = configure ] && exit 0
 cmake --build build/clang -j"$jobs"

@@ -31,8 +31,10 @@ cmake --no-warn-unused-cli -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQR_WERR
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$build" -j"${QR_JOBS:-$(nproc)}" >/dev/null
 
-echo "== icons"
+echo "== generated files"
 check "the icons are the pixel art of art/icons/" scripts/make_icons.py --check
+check "the fonts are what console-setup-linux's fonts give" scripts/make_fonts.py --check
+check "the powers of ten are what their generator gives" scripts/make_powers_of_ten.py --check
 
 echo "== DESTDIR staging"
 stage=$scratch/stage

@@ -15,7 +15,7 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-python3 scripts/test_check_layers.py
+python3 scripts/test-check-layers.py
 python3 scripts/check_layers.py
 
 # Every C++ file the repository holds; a tree without git falls back to find.

@@ -8,18 +8,13 @@ cd "$(dirname "$0")/.."
 jobs=${QR_JOBS:-$(nproc)}
 suites=(music_test speaker_stream_test sdl_host_test sdl_picture_test sdl_gamepad_test)
 
-CC=clang CXX=clang++ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_SANITIZE_THREAD=ON \
-  -DQR_BUILD_BENCH=OFF >/dev/null
-present=()
-for suite in "${suites[@]}"; do
-  [ -f "tests/$suite.cpp" ] && present+=("$suite")
-done
-cmake --build build/tsan -j"$jobs" --target "${present[@]}"
+cmake --preset tsan >/dev/null
+cmake --build build/tsan -j"$jobs" --target "${suites[@]}"
 
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
 status=0
 cd build/tsan/tests
-for suite in "${present[@]}"; do
+for suite in "${suites[@]}"; do
   if ./"$suite" --gtest_brief=1 >"$suite.log" 2>&1; then
     echo "$suite: clean"
   else

@@ -15,10 +15,10 @@ namespace {
 
 // Everything the signal handlers touch lives here, set up before the
 // handlers are installed.
-termios g_savedTermios;
-volatile sig_atomic_t g_termiosChanged = 0;
-volatile sig_atomic_t g_breakFlag = 0;
-int g_breakPipe[2] = {-1, -1};
+termios savedTermios;
+volatile sig_atomic_t termiosChanged = 0;
+volatile sig_atomic_t breakFlag = 0;
+int breakPipe[2] = {-1, -1};
 
 // Colours back to the terminal's defaults; the screen contents stay.
 constexpr char kResetAttributes[] = "\033[0m";
@@ -42,18 +42,18 @@ void writeAllRaw(int fd, const char* bytes, size_t count) {
 
 // Async-signal-safe: only tcsetattr and write.
 void restoreTerminal() {
-    if (g_termiosChanged) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTermios);
-        g_termiosChanged = 0;
+    if (termiosChanged) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+        termiosChanged = 0;
     }
     writeAllRaw(STDOUT_FILENO, kResetAttributes, sizeof kResetAttributes - 1);
 }
 
 void onBreakSignal(int) {
     const int savedErrno = errno;
-    g_breakFlag = 1;
+    breakFlag = 1;
     const char wake = 1;
-    [[maybe_unused]] const ssize_t ignored = write(g_breakPipe[1], &wake, 1);
+    [[maybe_unused]] const ssize_t ignored = write(breakPipe[1], &wake, 1);
     errno = savedErrno;
 }
 
@@ -78,8 +78,8 @@ void installHandler(int sig, void (*handler)(int), int flags) {
 }
 
 void enterKeyMode() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &g_savedTermios) != 0) return;
-    termios keys = g_savedTermios;
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTermios) != 0) return;
+    termios keys = savedTermios;
     keys.c_lflag &= ~(ICANON | ECHO | IEXTEN);
     // Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+\ are plain (ignored) keys here; the
     // interrupt character stays the break request.
@@ -88,8 +88,8 @@ void enterKeyMode() {
     keys.c_cc[VQUIT] = _POSIX_VDISABLE;
     keys.c_cc[VMIN] = 1;
     keys.c_cc[VTIME] = 0;
-    g_termiosChanged = 1;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) g_termiosChanged = 0;
+    termiosChanged = 1;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) termiosChanged = 0;
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void openClosedStandardDescriptors() {
 }
 
 TerminalSession::TerminalSession() {
-    if (pipe2(g_breakPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_breakPipe[0] = g_breakPipe[1] = -1;
+    if (pipe2(breakPipe, O_CLOEXEC | O_NONBLOCK) != 0) breakPipe[0] = breakPipe[1] = -1;
     // A file size limit must show as a failed write, not end the tool.
     signal(SIGXFSZ, SIG_IGN);
     for (const int sig : kEndingSignals) installHandler(sig, onEndingSignal, SA_RESETHAND);
@@ -115,9 +115,9 @@ TerminalSession::TerminalSession() {
 
 TerminalSession::~TerminalSession() { restoreTerminal(); }
 
-bool TerminalSession::breakRequested() const { return g_breakFlag != 0; }
+bool TerminalSession::breakRequested() const { return breakFlag != 0; }
 
-int TerminalSession::breakFd() const { return g_breakPipe[0]; }
+int TerminalSession::breakFd() const { return breakPipe[0]; }
 
 void TerminalSession::checkBreak() const {
     if (breakRequested()) throw BreakRequest{};

@@ -28,7 +28,7 @@ ImageBlock block(const char* name, int width, int height, const std::vector<uint
     return ImageBlock{name, media::encodeImageBlock(width, height, colours)};
 }
 
-using testing_support::errorOf;
+using testsupport::errorOf;
 
 class ImageBlockTest : public ::testing::Test {
 protected:

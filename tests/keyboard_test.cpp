@@ -20,7 +20,7 @@ struct KeyboardTest : ::testing::Test {
     std::ostringstream trace;
 };
 
-using testing_support::errorOf;
+using testsupport::errorOf;
 
 TEST_F(KeyboardTest, KeystrokesBecomeTheKeyTextsTheGameCompares) {
     struct Case {

@@ -36,7 +36,7 @@ namespace {
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
 // The error number a call raises, or 0 if it raises none.
-using testing_support::errorOf;
+using testsupport::errorOf;
 
 // Values are compared as long doubles, which hold every extended value
 // exactly; inexact expectations are written in hexadecimal with the 64

@@ -76,8 +76,7 @@ TEST(MoveRule, TestsPastTheEdgeRaiseError9AndChangeNothing) {
         Board board;
         if (Board::contains(c.box)) board.at(c.box) = game::code(game::TileCode::Box);
         const Board before = board;
-        EXPECT_EQ(testing_support::errorOf([&] { game::makeMove(board, c.from, c.step); }),
-                  media::kSubscriptOutOfRange);
+        EXPECT_EQ(testsupport::errorOf([&] { game::makeMove(board, c.from, c.step); }), media::kSubscriptOutOfRange);
         EXPECT_EQ(board, before);
     }
 }
@@ -117,9 +116,9 @@ TEST(LevelReading, StoresEachNumberAsItIsRead) {
     EXPECT_EQ(board.at(1, 2), 4);
     EXPECT_EQ(board.at(14, 8), 1);
     EXPECT_EQ(board.at(0, 5), 0);
-    EXPECT_EQ(testing_support::errorOf([&] { readCodes("large"); }), media::kOverflow);
-    EXPECT_EQ(testing_support::errorOf([&] { readCodes("short"); }), media::kInputPastEnd);
-    EXPECT_EQ(testing_support::errorOf([&] { readCodes("missing"); }), media::kFileNotFound);
+    EXPECT_EQ(testsupport::errorOf([&] { readCodes("large"); }), media::kOverflow);
+    EXPECT_EQ(testsupport::errorOf([&] { readCodes("short"); }), media::kInputPastEnd);
+    EXPECT_EQ(testsupport::errorOf([&] { readCodes("missing"); }), media::kFileNotFound);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ bool allPixels(const Framebuffer& fb, uint8_t colour) {
     return true;
 }
 
-using testing_support::errorOf;
+using testsupport::errorOf;
 
 class ScreenTest : public ::testing::Test {
 protected:

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/files/numeric_lookup.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
@@ -45,6 +46,18 @@ constexpr const char* kSaved = "Die Einstellungen wurden gespeichert.";
 constexpr const char* kOldContent = "old settings, longer than the seven bytes written\r\n17\r\n";
 
 std::string settingsFor(char key) { return std::string("22\r\n") + key + "\r\n"; }
+
+// The bytes of the settings file the game would open in dir: the tool keeps
+// its own copy of the rule which spelling of a name wins, and it must pick
+// the file the game reads.
+std::string gameSettings(const fs::path& dir) {
+    const int fd = media::openNoCase(dir, "LEVNUM");
+    std::string bytes;
+    char buffer[256];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
+}
 
 TerminalScreen screenOf(const std::string& output) {
     TerminalScreen screen;
@@ -187,6 +200,11 @@ TEST(SetupTool, WritesTheSevenBytesOfTheChoice) {
          '1',
          {{"LEVNUM", kOldContent}, {"levnum", settingsFor('1')}},
          {}},
+        {"first spelling in byte order wins",
+         {{"Levnum", kOldContent}, {"LEVNUM", kOldContent}},
+         '1',
+         {{"Levnum", kOldContent}, {"LEVNUM", settingsFor('1')}},
+         {"levnum"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +218,7 @@ TEST(SetupTool, WritesTheSevenBytesOfTheChoice) {
         EXPECT_EQ(ended->code, 0);
         for (const auto& [name, bytes] : c.after) EXPECT_EQ(readFileBytes(dir / name), bytes) << name;
         for (const auto& name : c.absent) EXPECT_FALSE(fs::exists(dir / name)) << name;
+        EXPECT_EQ(gameSettings(dir.path()), settingsFor(c.key));
     }
 }
 

@@ -17,10 +17,15 @@ struct Code {
     uint8_t character = 0;
 };
 
+// The table's cells are spelt as plain words (none, text, zero, chr(c)) so
+// that each row of the table below reads as a line of words; they are not
+// named as constants elsewhere are.
+// NOLINTBEGIN(readability-identifier-naming)
 constexpr Code none{};
 constexpr Code text{Code::Text, 0};
 constexpr Code ctrlLetter{Code::CtrlLetter, 0};
 constexpr Code brk{Code::Break, 0};
+// NOLINTEND(readability-identifier-naming)
 constexpr Code chr(uint8_t c) { return {Code::Fixed, c}; }
 
 struct Row {
@@ -33,7 +38,7 @@ struct Row {
     bool keypadDigit = false;                          // Num Lock (inverted by Shift) makes it a digit
 };
 
-constexpr Code zero = chr(0);
+constexpr Code zero = chr(0);  // NOLINT(readability-identifier-naming): a table word, as above
 
 // The BIOS gives grey and keypad navigation keys alike; Alt combinations the
 // basic keyboard service does not know are dropped.

@@ -132,7 +132,7 @@ private:
         }
         const int length = ownLength();
         const int dotCount = in_.dots();
-        emit(static_cast<uint16_t>(PitchTable[semitone] >> state_.octave), length, dotCount);
+        emit(static_cast<uint16_t>(kPitchTable[semitone] >> state_.octave), length, dotCount);
     }
 
     void rest() {
@@ -150,7 +150,7 @@ private:
         }
         const int semitone = (n - 1) % 12;
         const int octave = (n - 1) / 12;
-        emit(static_cast<uint16_t>(PitchTable[semitone] >> octave), state_.defaultLength, dotCount);
+        emit(static_cast<uint16_t>(kPitchTable[semitone] >> octave), state_.defaultLength, dotCount);
     }
 
     // A note's own length if it has one, else the default.

@@ -15,7 +15,7 @@ namespace media {
 
 // Octave-0 divisors of the PIT clock, one per semitone from C. Higher octaves
 // shift right, dropping bits, so the octaves are not exact doublings.
-inline constexpr std::array<uint16_t, 12> PitchTable = {
+inline constexpr std::array<uint16_t, 12> kPitchTable = {
     18078, 17016, 16070, 15225, 14463, 13559, 12761, 12052, 11418, 10847, 10220, 9642,
 };
 inline constexpr uint16_t kRestDivisor = kSilentDivisor;

@@ -101,7 +101,7 @@ inline void loadPictures(game::Pictures& p) {
             if (b->name == picture.name) block = b;
         static std::map<std::string, std::vector<int16_t>> made;
         auto [it, fresh] = made.try_emplace(picture.name);
-        if (fresh) it->second = testsupport::solidBlock(kPictureSide, kPictureSide, picture.colour);
+        if (fresh) it->second = testsupport::solidPicture(kPictureSide, kPictureSide, picture.colour);
         const std::vector<int16_t>& v = it->second;
         std::copy(v.begin(), v.end(), block->values.begin());
     }

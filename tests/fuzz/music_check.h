@@ -58,7 +58,7 @@ private:
 inline bool validDivisor(uint16_t d) {
     if (d == media::kRestDivisor) return true;
     for (int octave = 0; octave <= media::kHighestOctave; ++octave)
-        for (uint16_t base : media::PitchTable)
+        for (uint16_t base : media::kPitchTable)
             if (d == base >> octave) return true;
     return false;
 }

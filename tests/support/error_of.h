@@ -3,7 +3,7 @@
 
 #include "media/service_error.h"
 
-namespace testing_support {
+namespace testsupport {
 
 template <typename F>
 int errorOf(F&& call) {
@@ -15,4 +15,4 @@ int errorOf(F&& call) {
     return 0;
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -16,24 +16,8 @@ const std::vector<PictureFile>& pictureFiles() {
     return files;
 }
 
-std::vector<int16_t> solidBlock(int width, int height, int colour) {
-    const int rowBytes = (width - 1) / 8 + 1;
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(width & 0xff), static_cast<uint8_t>(width >> 8),
-                                  static_cast<uint8_t>(height & 0xff), static_cast<uint8_t>(height >> 8)};
-    for (int y = 0; y < height; ++y) {
-        for (int plane = 3; plane >= 0; --plane) {
-            const uint8_t fill = (colour >> plane) & 1 ? 0xff : 0x00;
-            bytes.insert(bytes.end(), static_cast<size_t>(rowBytes), fill);
-        }
-    }
-    if (bytes.size() % 2) bytes.push_back(0);
-    std::vector<int16_t> values;
-    for (size_t i = 0; i < bytes.size(); i += 2) values.push_back(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8));
-    return values;
-}
-
 std::vector<long> pictureNumbers(const PictureFile& picture) {
-    const std::vector<int16_t> block = solidBlock(picture.width, picture.height, picture.colour);
+    const std::vector<int16_t> block = solidPicture(picture.width, picture.height, picture.colour);
     if (block.size() > picture.numbersRead) throw std::logic_error("picture larger than its file: " + picture.name);
     std::vector<long> numbers(block.begin(), block.end());
     numbers.resize(picture.numbersRead, 0);

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/solid_picture.h"
+
 namespace testsupport {
 
 // One picture file: its name, the block it holds, and how many numbers the
@@ -24,9 +26,6 @@ struct PictureFile {
 
 // The ten pictures in the order the game loads them.
 const std::vector<PictureFile>& pictureFiles();
-
-// The integers of a width x height block filled with one colour (0..15).
-std::vector<int16_t> solidBlock(int width, int height, int colour);
 
 // The numbers of a picture file: its block, padded with zeros to the count
 // the game reads.

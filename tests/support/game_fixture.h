@@ -14,6 +14,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "media/framebuffer.h"
+#include "tests/support/solid_picture.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -30,9 +31,6 @@ inline constexpr uint8_t kMenu = 3;     // menu
 inline constexpr uint8_t kWinner = 5;   // winner
 inline constexpr uint8_t kBar = 7;      // bar
 }  // namespace colour
-
-// An image block of w x h pixels all of one colour.
-std::vector<int16_t> solidPicture(int width, int height, uint8_t colour);
 
 // Writes the values one to a line (CR LF), padded with zeros to `count`.
 void writeNumbers(const std::filesystem::path& file, const std::vector<int16_t>& values, size_t count);

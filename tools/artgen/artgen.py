@@ -7,24 +7,17 @@ console fonts of console-setup (PSF files under /usr/share/consolefonts).
 scripts/build_data.sh turns the PNGs into the game's data files.
 """
 
-import gzip
 import math
 import os
-import struct
 import sys
-import zlib
 
-PALETTE = [
-    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
-    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
-    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
-    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
-]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from art_formats import PALETTE, console_font, png_bytes  # noqa: E402
+
 BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LGREY = range(8)
 DGREY, LBLUE, LGREEN, LCYAN, LRED, LMAGENTA, YELLOW, WHITE = range(8, 16)
 
 BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
-FONT_DIR = "/usr/share/consolefonts"
 
 
 class Canvas:
@@ -95,64 +88,24 @@ class Canvas:
             raw.append(0)
             for c in row:
                 raw.extend(PALETTE[c])
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        png = b"\x89PNG\r\n\x1a\n"
-        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 2, 0, 0, 0))
-        png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-        png += chunk(b"IEND", b"")
         with open(path, "wb") as f:
-            f.write(png)
+            f.write(png_bytes(self.w, self.h, bytes(raw), 2))
 
 
 class Font:
-    """A PSF1 or PSF2 console font with its Unicode table."""
+    """A console font's glyphs as rows of 0/1 pixels."""
 
     def __init__(self, name):
-        with gzip.open(os.path.join(FONT_DIR, name + ".psf.gz"), "rb") as f:
-            data = f.read()
-        self.glyph_of = {}
-        if data[:2] == b"\x36\x04":
-            mode, self.height = data[2], data[3]
-            self.width, count, size, offset = 8, 512 if mode & 1 else 256, data[3], 4
-            table = data[offset + count * size:]
-            self._read_table_psf1(table, count)
-        else:
-            _, _, hdr, flags, count, size, self.height, self.width = struct.unpack("<IIIIIIII", data[:32])
-            offset = hdr
-            table = data[offset + count * size:]
-            self._read_table_psf2(table, count)
-        self.size, self.offset, self.data = size, offset, data
+        self.font = console_font(name)
+        self.width, self.height = self.font.width, self.font.height
         self.row_bytes = (self.width + 7) // 8
 
-    def _read_table_psf1(self, table, count):
-        pos = 0
-        for g in range(count):
-            while pos + 1 < len(table):
-                u = table[pos] | table[pos + 1] << 8
-                pos += 2
-                if u == 0xFFFF:
-                    break
-                if u != 0xFFFE:
-                    self.glyph_of.setdefault(chr(u), g)
-
-    def _read_table_psf2(self, table, count):
-        entries = table.split(b"\xff")
-        for g in range(min(count, len(entries))):
-            text = entries[g].split(b"\xfe")[0].decode("utf-8", "ignore")
-            for ch in text:
-                self.glyph_of.setdefault(ch, g)
-
     def glyph(self, ch):
-        g = self.glyph_of.get(ch, self.glyph_of.get("?", 0))
-        base = self.offset + g * self.size
+        table = self.font.table
+        bitmap = self.font.glyphs[table.get(ord(ch), table.get(ord("?"), 0))]
         rows = []
         for y in range(self.height):
-            bits = self.data[base + y * self.row_bytes: base + (y + 1) * self.row_bytes]
-            value = int.from_bytes(bits, "big")
+            value = int.from_bytes(bitmap[y * self.row_bytes: (y + 1) * self.row_bytes], "big")
             total = self.row_bytes * 8
             rows.append([(value >> (total - 1 - x)) & 1 for x in range(self.width)])
         return rows
