@@ -90,6 +90,25 @@ uint64_t SdlVideo::refreshClocks() const {
     return kPitHz / static_cast<uint64_t>(hz);
 }
 
+namespace {
+// Rounds towards minus infinity, so the pixels left of and above the picture
+// come out negative rather than as column or row 0.
+int floorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+}  // namespace
+
+void SdlVideo::pictureAt(int windowX, int windowY, int width, int height, int& x, int& y) const {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    const PictureLayout layout = layoutPicture(windowWidth, windowHeight, width, height);
+    if (layout.width <= 0 || layout.height <= 0) {
+        x = y = -1;
+        return;
+    }
+    x = floorDiv(int64_t{windowX - layout.x} * width, layout.width);
+    y = floorDiv(int64_t{windowY - layout.y} * height, layout.height);
+}
+
 uint32_t SdlVideo::windowId() const { return SDL_GetWindowID(window_); }
 
 }  // namespace media

@@ -42,6 +42,12 @@ public:
     void deviceReset();
     void toggleFullscreen();
 
+    // The pixel of a width x height picture under a point of the window (in
+    // the window's own coordinates, as mouse events give them), with the
+    // picture laid out as present() lays it out. Off the picture the pixel
+    // lies outside 0..width-1 or 0..height-1.
+    void pictureAt(int windowX, int windowY, int width, int height, int& x, int& y) const;
+
     // PIT clocks between two refreshes of the display the window is on.
     uint64_t refreshClocks() const;
     uint32_t windowId() const;
