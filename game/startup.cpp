@@ -35,7 +35,9 @@ void loadInStep(Game& g, const std::array<media::ImageBlock*, N>& blocks, size_t
     for (size_t f = 0; f < N; ++f) g.files.closeFile(static_cast<media::FileNumber>(f + 1));
 }
 
-void loadAssets(Game& g) {
+}  // namespace
+
+void loadPictures(Game& g) {
     Pictures& p = g.state.pictures;
     loadInStep<6>(g, {&p.mauer, &p.item, &p.boden, &p.weser, &p.kiste, &p.abstp}, 501);
     loadInStep<3>(g, {&p.logx, &p.menu, &p.winner}, 17501);
@@ -48,8 +50,6 @@ void readSettings(Game& g) {
     g.state.soundOn = g.files.inputSingle(1);
     g.files.closeFile(1);
 }
-
-}  // namespace
 
 // Full-screen pictures get two elements more than their files fill; those
 // stay 0.
@@ -71,7 +71,7 @@ Game::Game(media::Host& h, const std::filesystem::path& dir)
 Phase startUp(Game& g) {
     g.screen.clearScreen();
     printCentred(g, "Loading...");
-    loadAssets(g);
+    loadPictures(g);
     g.screen.setScreen(12);
     readSettings(g);
     return Phase::Title;
