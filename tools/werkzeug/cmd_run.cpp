@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "editor/editor.h"
 #include "game/game.h"
 #include "hosts/headless/headless_host.h"
 #include "media/display/render.h"
@@ -28,6 +29,7 @@ struct RunOptions {
     std::string shots;
     std::string wav;
     std::string sound;
+    std::string program = "spiel";
     double limitSeconds = 600;
 };
 
@@ -137,7 +139,11 @@ int run(const RunOptions& opt) {
     scheduleScript(host, script, shot);
     host.setTimeLimit(static_cast<uint64_t>(opt.limitSeconds * static_cast<double>(media::kPitHz)));
 
-    const game::GameEnd end = game::runGame(host, opt.dir);
+    // The editor waits for each verdict, so that its trace is the same in
+    // every run.
+    const game::GameEnd end = opt.program == "baukasten"
+                                  ? editor::runEditor(host, opt.dir, editor::EditorOptions{.waitForVerdict = true})
+                                  : game::runGame(host, opt.dir);
 
     host.setTraceOutput(nullptr);
     if (!opt.shots.empty()) writeShot(shots, "final", end.finalScreen);
@@ -167,6 +173,9 @@ RegisterCommand reg([](CLI::App& app, int& exitCode) {
     sub->add_option("--wav", opt->wav, "Write the speaker's sound to this WAV file");
     sub->add_option("--sound", opt->sound,
                     "Write the speaker's tone changes and tick source starts and stops, one a line, by sound tick");
+    sub->add_option("--program", opt->program,
+                    "The program to run: spiel (the game, default) or baukasten (the editor)")
+        ->check(CLI::IsMember({"spiel", "baukasten"}));
     sub->add_option("--limit", opt->limitSeconds, "Stop with exit code 124 after this much virtual time (seconds)");
     sub->callback([&exitCode, opt] {
         try {
