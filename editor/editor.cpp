@@ -67,8 +67,11 @@ private:
     void pass() {
         keepVerdictInStep();
         drawFrame();
+        // The keys first, all of them, then the pointer: the two come in
+        // queues of their own, and a key typed together with a click (as a
+        // script does) is meant to come first.
         bool worked = false;
-        if (g_.host.keyWaiting()) {
+        while (!done_ && g_.host.keyWaiting()) {
             onKey(g_.keyboard.pollKey());
             worked = true;
         }
