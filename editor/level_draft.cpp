@@ -26,7 +26,10 @@ bool onLevel(Cell cell) {
     return cell.column >= 1 && cell.column <= game::kLevelColumns && cell.row >= 1 && cell.row <= game::kLevelRows;
 }
 
-size_t codeIndex(Cell cell) { return static_cast<size_t>((cell.row - 1) * game::kLevelColumns + (cell.column - 1)); }
+size_t codeIndex(Cell cell) {
+    const int k = (cell.row - 1) * game::kLevelColumns + (cell.column - 1);
+    return static_cast<size_t>(k);
+}
 
 LevelDraft::LevelDraft(const game::LevelCodes& codes) : codes_(codes), saved_(codes) {}
 
