@@ -32,7 +32,9 @@ public:
     static constexpr std::chrono::microseconds kUntilDecided = std::chrono::microseconds::max();
 };
 
-// The solver of the level tools on a worker thread of its own.
+// The solver of the level tools, in a child process a worker thread waits
+// for; an overtaken search is killed, one that needs too much memory is
+// undecided.
 std::unique_ptr<VerdictSearch> makeVerdictSearch();
 
 }  // namespace editor

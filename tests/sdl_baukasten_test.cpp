@@ -164,4 +164,46 @@ TEST_F(BaukastenWindow, ClicksAndDragsDrawTheBoardOfTheHeadlessRun) {
     EXPECT_EQ(editor.result().exitCode, 0) << editor.result().err;
 }
 
+TEST_F(BaukastenWindow, AnswersKeysWhileAHardLevelIsSearched) {
+    testsupport::TempDir dir;
+    makeGameDir(dir.path());
+    // Ten boxes in an open room: the search goes on for far longer than
+    // this test.
+    std::string hard;
+    const char* const rows[] = {"22222222222222", "20000000000002", "20303030303002", "20040404040402",
+                                "20303030303002", "20040404040402", "20000000000002", "22222222222222"};
+    for (const char* row : rows) {
+        for (size_t i = 0; row[i] != 0; ++i) hard += std::string(i ? " " : "") + row[i];
+        hard += "\r\n";
+    }
+    dir.write("l1", hard);
+    testsupport::BackgroundProgram editor(
+        {QR_BAUKASTEN}, dir.path(),
+        {"DISPLAY=" + server_.display(), "SDL_AUDIODRIVER=dummy", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"});
+    const std::optional<std::string> window = server_.waitForWindow(kTitle, 20s);
+    ASSERT_TRUE(window) << "no window titled " << kTitle;
+    // The picture as it stands while the search runs: the same twice.
+    media::RgbImage before;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+        const media::RgbImage shot = server_.capture(*window);
+        if (!shot.pixels.empty() && shot.pixels == before.pixels) break;
+        before = shot;
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the window never settled";
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(server_.sendKeys(*window, {"Right", "3"}));
+    bool changed = false;
+    while (!changed && std::chrono::steady_clock::now() < until + 30s) {
+        changed = server_.capture(*window).pixels != before.pixels;
+        if (!changed) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(changed) << "the box put while the search ran was never drawn";
+    // The box is unsaved, so leaving asks; J leaves without waiting for the
+    // search.
+    ASSERT_TRUE(server_.sendKeys(*window, {"Escape", "j"}));
+    ASSERT_TRUE(editor.waitForExit(30s));
+    EXPECT_EQ(editor.result().exitCode, 0) << editor.result().err;
+}
+
 }  // namespace
