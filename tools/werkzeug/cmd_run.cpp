@@ -167,7 +167,8 @@ RegisterCommand reg([](CLI::App& app, int& exitCode) {
     auto* sub = app.add_subcommand("run", "Run the whole game headless on a virtual clock");
     sub->add_option("--dir", opt->dir, "Directory with the game's data files (default: current directory)");
     sub->add_option("--script", opt->script,
-                    "Script file, or - for standard input: 'wait MS', 'key NAME...', 'shot NAME', # comments");
+                    "Script file, or - for standard input: 'wait MS', 'key NAME...', 'shot NAME', 'click X Y', 'drag "
+                    "X1 Y1 X2 Y2', # comments");
     sub->add_option("--trace", opt->trace, "Write the trace of the run to this file");
     sub->add_option("--shots", opt->shots, "Directory for screenshots (NAME.png, NAME.txt, final.*)");
     sub->add_option("--wav", opt->wav, "Write the speaker's sound to this WAV file");
