@@ -38,9 +38,6 @@ namespace editor {
 
 namespace {
 
-// The most address space a search may take: far more than any level like
-// the shipped ones needs (a few MiB), little enough for a machine to spare.
-constexpr rlim_t kSearchBytes = rlim_t{2} << 30;
 // How often a waiting worker looks whether its board is still wanted.
 constexpr int kLookMilliseconds = 10;
 
@@ -77,7 +74,11 @@ Verdict solveHere(const game::Board& board) {
 
 [[noreturn]] void searchInChild(const game::Board& board, int out) {
 #ifndef QR_SANITIZED_SEARCH
-    // The sanitizers reserve far more address space than this up front.
+    // The most address space a search may take: far more than any level like
+    // the shipped ones needs (a few MiB), little enough for a machine to
+    // spare. The sanitizers reserve far more than this up front, so their
+    // builds search unbounded.
+    constexpr rlim_t kSearchBytes = rlim_t{2} << 30;
     const rlimit limit{kSearchBytes, kSearchBytes};
     setrlimit(RLIMIT_AS, &limit);
 #endif
