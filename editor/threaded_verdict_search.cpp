@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,6 +74,10 @@ Verdict solveHere(const game::Board& board) {
 }
 
 [[noreturn]] void searchInChild(const game::Board& board, int out) {
+    // The search takes what the editor leaves: woken by a key, the editor
+    // must not wait for the search's time slice to end.
+    const sched_param idle{};
+    sched_setscheduler(0, SCHED_IDLE, &idle);
 #ifndef QR_SANITIZED_SEARCH
     // The most address space a search may take: far more than any level like
     // the shipped ones needs (a few MiB), little enough for a machine to
