@@ -52,7 +52,7 @@ const std::vector<Action> kActions = {
 };
 
 std::string scriptOf(const std::vector<Action>& actions) {
-    std::string script = "wait 100\nkey PageDown\nwait 100\nkey PageDown\nwait 100\n";
+    std::string script = "wait 100\nshot opened\nkey PageDown\nwait 100\nkey PageDown\nwait 100\nshot new\n";
     for (const Action& a : actions) {
         const std::string button = a.right ? " right" : "";
         if (a.drag) {
@@ -132,8 +132,12 @@ TEST_F(BaukastenWindow, ClicksAndDragsDrawTheBoardOfTheHeadlessRun) {
     const media::PictureLayout layout = media::layoutPicture(width, height, 640, 480);
     ASSERT_GT(layout.width, 0);
 
+    // Input goes in only once the editor shows that it takes it: the
+    // pointer is looked at only from the editor's first picture on.
+    ASSERT_EQ(waitForPicture(*window, media::readPng(headless / "shots" / "opened.png")), 0u);
     ASSERT_TRUE(server_.sendKeys(*window, {"Next"}));
     ASSERT_TRUE(server_.sendKeys(*window, {"Next"}));
+    ASSERT_EQ(waitForPicture(*window, media::readPng(headless / "shots" / "new.png")), 0u);
     for (const Action& a : kActions) {
         const std::string button = a.right ? "3" : "1";
         std::vector<std::string> command = {"xdotool",
