@@ -1,5 +1,6 @@
 #include "editor/level_store.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "media/service_error.h"

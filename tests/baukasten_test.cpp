@@ -301,6 +301,22 @@ TEST(Baukasten, ASaveRefusedLosesNothing) {
     EXPECT_EQ(linesStartingWith(r.trace, "print \"Ge\x84nderungen an l1 verwerfen? J/N").size(), 2u) << r.trace;
 }
 
+TEST(Baukasten, ASaveNeverWritesThroughALink) {
+    // The per-user directory links the shipped levels; saving one puts the
+    // maker's own file in the link's place.
+    EditorDir dir("22\r\n0\r\n");
+    TempDir shipped;
+    fs::rename(dir / "l1", shipped / "l1");
+    const std::string original = readFileBytes(shipped / "l1");
+    fs::create_symlink(shipped / "l1", dir / "l1");
+    const EditorRun r = runEditor(dir.path(), "wait 100\nkey Right 3\nwait 100\nkey F2\nwait 100\nkey Escape\n");
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
+    EXPECT_EQ(readFileBytes(shipped / "l1"), original);
+    EXPECT_FALSE(fs::is_symlink(dir / "l1"));
+    EXPECT_NE(readFileBytes(dir / "l1"), original);
+    EXPECT_EQ(linesStartingWith(r.trace, "saved"), std::vector<std::string>{"saved l1"});
+}
+
 TEST(Baukasten, LevelsPastTheLastOneAndTheLevelCount) {
     // levnum names 2; l3 exists already (saved by an earlier session), so
     // the editor offers it and l4 as the new one, and no further.
