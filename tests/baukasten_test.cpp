@@ -301,6 +301,38 @@ TEST(Baukasten, ASaveRefusedLosesNothing) {
     EXPECT_EQ(linesStartingWith(r.trace, "print \"Ge\x84nderungen an l1 verwerfen? J/N").size(), 2u) << r.trace;
 }
 
+TEST(Baukasten, KeysThatLeaveAnUnsavedBoardAskFirst) {
+    const struct {
+        const char* key;
+        const char* after;  // the title once J has let the board go
+    } cases[] = {
+        {"PageUp", "print \"Baukasten - Level 1 "},
+        {"PageDown", "print \"Baukasten - Level 3 "},
+        {"Escape", "exit 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EditorDir dir("22\r\n0\r\n");
+        const std::string key = c.key;
+        // On level 2, a box put; the key asks, N stays, the key again and J go.
+        const EditorRun r = runEditor(dir.path(), "wait 100\nkey PageDown\nwait 100\nkey Right 3\nwait 100\nkey " +
+                                                      key + "\nwait 100\nkey N\nwait 100\nshot stayed\nkey " + key +
+                                                      "\nwait 100\nkey J\nwait 100\nkey Escape\n");
+        EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
+        const size_t asked = r.trace.find("print \"Ge\x84nderungen an l2 verwerfen? J/N");
+        ASSERT_NE(asked, std::string::npos) << r.trace;
+        const size_t askedAgain = r.trace.find("print \"Ge\x84nderungen an l2 verwerfen? J/N", asked + 1);
+        ASSERT_NE(askedAgain, std::string::npos) << r.trace;
+        // Nothing left level 2 between the first question and the second.
+        const std::string between = r.trace.substr(asked, askedAgain - asked);
+        EXPECT_FALSE(has(between, "print \"Baukasten - Level 1 ") || has(between, "print \"Baukasten - Level 3 ") ||
+                     has(between, "exit"))
+            << between;
+        EXPECT_TRUE(has(r.trace.substr(askedAgain), c.after)) << r.trace.substr(askedAgain);
+        EXPECT_EQ(readFileBytes(dir / "l2"), readFileBytes(fs::path(QR_DATA_DIR) / "l2"));
+    }
+}
+
 TEST(Baukasten, ASaveNeverWritesThroughALink) {
     // The per-user directory links the shipped levels; saving one puts the
     // maker's own file in the link's place.
