@@ -386,6 +386,17 @@ TEST(Baukasten, CodesWithoutATileAreKeptUnlessPaintedOver) {
                          "20000000000002", "20000000000002", "22222222222222"}));
 }
 
+TEST(Baukasten, AnUnreadableLevelOpensAsANewBoardAndSavesOverIt) {
+    EditorDir dir("22\r\n0\r\n");
+    dir.write("l1", "2 2 2\r\n");  // 3 of 112 numbers: the game's error 62
+    const EditorRun r = runEditor(dir.path(), "wait 100\nkey F2\nwait 100\nkey Escape\n");
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
+    EXPECT_TRUE(has(r.trace, "print \"l1 ist nicht lesbar (Fehler 62): ein neues Feld.")) << r.trace;
+    EXPECT_EQ(readFileBytes(dir / "l1"),
+              levelText({"22222222222222", "20000000000002", "20000000000002", "20000000000002", "20000000000002",
+                         "20000000000002", "20000000000002", "22222222222222"}));
+}
+
 TEST(Baukasten, TheStartTakesOnlyWhatThePlayerStandsOn) {
     EditorDir dir("22\r\n0\r\n");
     const EditorRun r = runEditor(dir.path(),
