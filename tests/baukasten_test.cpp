@@ -313,11 +313,11 @@ TEST(Baukasten, KeysThatLeaveAnUnsavedBoardAskFirst) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EditorDir dir("22\r\n0\r\n");
-        const std::string key = c.key;
         // On level 2, a box put; the key asks, N stays, the key again and J go.
-        const EditorRun r = runEditor(dir.path(), "wait 100\nkey PageDown\nwait 100\nkey Right 3\nwait 100\nkey " +
-                                                      key + "\nwait 100\nkey N\nwait 100\nshot stayed\nkey " + key +
-                                                      "\nwait 100\nkey J\nwait 100\nkey Escape\n");
+        std::string script = "wait 100\nkey PageDown\nwait 100\nkey Right 3\nwait 100\n";
+        script += std::string("key ") + c.key + "\nwait 100\nkey N\nwait 100\n";
+        script += std::string("key ") + c.key + "\nwait 100\nkey J\nwait 100\nkey Escape\n";
+        const EditorRun r = runEditor(dir.path(), script);
         EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
         const size_t asked = r.trace.find("print \"Ge\x84nderungen an l2 verwerfen? J/N");
         ASSERT_NE(asked, std::string::npos) << r.trace;
