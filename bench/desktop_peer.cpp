@@ -543,7 +543,7 @@ int main(int argc, char** argv) {
         if (option == "--only") only = argv[i + 1];
     }
     const Program spiel{"spiel", {QR_SPIEL}, "Brinkels Quaderrollen", true};
-    const Program editor{"baukasten", {QR_BAUKASTEN}, "Brinkels Quaderrollen", true};
+    const Program editor{"baukasten", {QR_BAUKASTEN}, "Brinkels Quaderrollen - Baukasten", true};
 
     testsupport::XvfbServer server(1280, 1024);
     if (server.display().empty()) {

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kTitle = "Brinkels Quaderrollen";
+constexpr const char* kTitle = "Brinkels Quaderrollen - Baukasten";
 
 // The shipped pictures, l1 and l2, and a level count of 2: PageDown twice
 // opens the new level 3.

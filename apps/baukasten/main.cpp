@@ -16,6 +16,8 @@ constexpr const char* kUsage =
     "Draws, checks, plays and saves the levels l1, l2, ... of the current directory.\n"
     "  --from-launcher  the launcher keeps the level count in levnum up to date\n";
 constexpr int kUsageError = 2;
+// Beside the game's window, the editor's is told apart by its name.
+constexpr const char* kWindowTitle = "Brinkels Quaderrollen - Baukasten";
 
 }  // namespace
 
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHost(error);
+    std::unique_ptr<media::Host> host = media::createSdlHost(error, nullptr, kWindowTitle);
     if (!host) {
         std::fprintf(stderr, "baukasten: %s\n", error.c_str());
         return media::kDisplayLostExitCode;

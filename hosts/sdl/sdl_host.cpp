@@ -64,6 +64,8 @@ public:
     // destructor.
     void silenceForGood();
     const Framebuffer* screen() const { return framebuffer_; }
+    // Before open(): the window's name.
+    void setWindowTitle(const char* title) { windowTitle_ = title; }
 
     bool keyWaiting() override;
     Keystroke takeKey() override;
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<SdlVideo> video_;
     uint64_t refreshClocks_ = kPitHz / 60;
 
+    const char* windowTitle_ = SdlVideo::kTitle;
     std::deque<Keystroke> buffer_;
     bool pointerWanted_ = false;
     std::deque<PointerEvent> pointer_;
@@ -195,7 +198,7 @@ bool SdlHost::open(std::string& error) {
     startCounter_ = SDL_GetPerformanceCounter();
     counterHz_ = SDL_GetPerformanceFrequency();
     video_ = std::make_unique<SdlVideo>();
-    if (!video_->open(error)) return false;
+    if (!video_->open(error, windowTitle_)) return false;
     refreshClocks_ = video_->refreshClocks();
     if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "x11") == 0) {
         gDisplayHost = this;
@@ -688,9 +691,10 @@ void endOnDisplayLoss() {
 
 }  // namespace
 
-std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost) {
+std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost, const char* windowTitle) {
     gOnDisplayLost = onDisplayLost;
     auto host = std::make_unique<SdlHost>(false);
+    if (windowTitle != nullptr) host->setWindowTitle(windowTitle);
     if (!host->open(error)) return nullptr;
     return host;
 }

@@ -29,7 +29,7 @@ void SdlVideo::swap(SdlVideo& other) noexcept {
     std::swap(windowedHeight_, other.windowedHeight_);
 }
 
-bool SdlVideo::open(std::string& error) {
+bool SdlVideo::open(std::string& error, const char* title) {
     // Without this SDL backs the window surface with an accelerated renderer,
     // which loads the whole OpenGL stack for a 16-colour picture. Set as a
     // default only: the user's environment still decides.
@@ -37,7 +37,7 @@ bool SdlVideo::open(std::string& error) {
     SDL_Rect usable{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const int scale = defaultWindowScale(usable.w, usable.h);
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error = std::string("cannot open the window: ") + SDL_GetError();

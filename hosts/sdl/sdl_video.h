@@ -32,7 +32,7 @@ public:
     // video driver has none or the user asks for SDL's accelerated
     // framebuffer (SDL_FRAMEBUFFER_ACCELERATION set to a true value): then
     // SDL's renderer draws it.
-    bool open(std::string& error);
+    bool open(std::string& error, const char* title = kTitle);
 
     // Converts what changed in the framebuffer and shows it.
     void present(const Framebuffer& fb);
