@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${QR_JOBS:-$(nproc)}
-suites=(music_test speaker_stream_test sdl_host_test sdl_picture_test sdl_gamepad_test baukasten_test sdl_baukasten_test)
+suites=(music_test speaker_stream_test sdl_host_test sdl_picture_test sdl_gamepad_test baukasten_test sdl_baukasten_test editor_verdict_test)
 
 CC=clang CXX=clang++ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_SANITIZE_THREAD=ON \
   -DQR_BUILD_BENCH=OFF >/dev/null
