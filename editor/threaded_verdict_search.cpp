@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,7 @@ Verdict solveHere(const game::Board& board) {
 std::optional<Verdict> search(const game::Board& board, const std::function<bool()>& wanted) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return solveHere(board);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(pipeEnds[0]);
@@ -110,6 +112,9 @@ std::optional<Verdict> search(const game::Board& board, const std::function<bool
     }
     if (child == 0) {
         ::close(pipeEnds[0]);
+        // Should the editor die without killing it, the search goes too.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) _exit(0);
         searchInChild(board, pipeEnds[1]);
     }
     ::close(pipeEnds[1]);
