@@ -361,6 +361,23 @@ public:
     }
 };
 
+// The level editor on a level whose search goes on throughout (ten boxes in
+// an open room): key press to frame while the search takes a core.
+std::pair<double, double> measureEditor(testsupport::XvfbServer& server, XWatcher& x, const Program& editor) {
+    GameData data(false);
+    std::ofstream(data.path() / "l1", std::ios::binary | std::ios::trunc)
+        << "2 2 2 2 2 2 2 2 2 2 2 2 2 2\r\n2 0 0 0 0 0 0 0 0 0 0 0 0 2\r\n2 0 3 0 3 0 3 0 3 0 3 0 0 2\r\n"
+           "2 0 0 4 0 4 0 4 0 4 0 4 0 2\r\n2 0 3 0 3 0 3 0 3 0 3 0 0 2\r\n2 0 0 4 0 4 0 4 0 4 0 4 0 2\r\n"
+           "2 0 0 0 0 0 0 0 0 0 0 0 0 2\r\n2 2 2 2 2 2 2 2 2 2 2 2 2 2\r\n";
+    Run run(server, x, editor, data.path());
+    if (!run.ok()) {
+        std::fprintf(stderr, "baukasten showed no window\n");
+        return {NAN, NAN};
+    }
+    std::this_thread::sleep_for(1s);
+    return run.keyToFrame(XK_Right, XK_Left, 20);
+}
+
 Figures measureSpiel(testsupport::XvfbServer& server, XWatcher& x, const Program& spiel, double seconds) {
     Figures f;
     // Sound on and off, in the menu and then in level 1.
@@ -517,7 +534,7 @@ void row(const std::string& what, double game, double peer, const std::string& g
 
 int main(int argc, char** argv) {
     double seconds = 20;
-    std::string only;  // peer, spiel or pad: that part alone
+    std::string only;  // peer, spiel, pad or baukasten: that part alone
     Program peer{"xsok", {"/usr/games/xsok"}, "Sokoban", false};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -526,6 +543,7 @@ int main(int argc, char** argv) {
         if (option == "--only") only = argv[i + 1];
     }
     const Program spiel{"spiel", {QR_SPIEL}, "Brinkels Quaderrollen", true};
+    const Program editor{"baukasten", {QR_BAUKASTEN}, "Brinkels Quaderrollen - Baukasten", true};
 
     testsupport::XvfbServer server(1280, 1024);
     if (server.display().empty()) {
@@ -546,6 +564,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "measuring the gamepad in-process...\n");
     const PadFigures pad = only.empty() || only == "pad" ? measurePad(server, seconds) : PadFigures{};
 
+    std::fprintf(stderr, "measuring baukasten during a search...\n");
+    const auto [editorKeyMs, editorKeyMaxMs] =
+        only.empty() || only == "baukasten" ? measureEditor(server, x, editor) : std::pair<double, double>{NAN, NAN};
+
     std::printf("| | spiel | %s | ratio | goal |\n|---|---|---|---|---|\n", peer.label.c_str());
     row("resident memory after 5 s in the menu (VmHWM, MiB)", g.peakMiB, p.peakMiB, "≤ 20 MiB");
     row("threads", g.threads, p.threads, "≤ 4", 0);
@@ -563,6 +585,8 @@ int main(int argc, char** argv) {
     }
     row("wake-ups per second with a gamepad (in-process host)", pad.idle.wakeupsPerSecond, NAN, "–");
     row("key press → frame drawn, median (ms)", g.keyToFrameMs, p.keyToFrameMs, "≤ 4 ms", 2);
+    row("baukasten, a hard level searched: key press → frame drawn, median (ms)", editorKeyMs, NAN, "≤ 4 ms", 2);
+    row("baukasten, a hard level searched: key press → frame drawn, worst of 20 (ms)", editorKeyMaxMs, NAN, "–", 2);
     row("key press → frame drawn, worst of 20 (ms)", g.keyToFrameMaxMs, p.keyToFrameMaxMs, "–", 2);
     row("gamepad button → keystroke in the buffer, median (ms)", pad.buttonToKeyMs, NAN, "≤ 16 ms", 2);
     row("gamepad button → keystroke in the buffer, worst of 40 (ms)", pad.buttonToKeyMaxMs, NAN, "≤ 16 ms", 2);

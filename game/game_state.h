@@ -82,6 +82,8 @@ Phase showTitle(Game& g);
 Phase runMenu(Game& g);
 Phase nextLevel(Game& g);
 Phase openLevel(Game& g);
+// openLevel for codes held in memory instead of the level file.
+Phase openLevelFrom(Game& g, const LevelCodes& codes);
 Phase playRoundAndCheck(Game& g);
 void playRound(Game& g);
 void tryMove(Game& g, int dx, int dy);
@@ -89,6 +91,20 @@ Phase levelEndCheck(Game& g);
 Phase showVictory(Game& g);
 Phase fatalError(Game& g);
 Phase exitGame(Game& g);
+
+// Start-up's two reads, for a program that runs a level of the game without
+// the title and the menu (the level editor): the ten pictures, then the
+// settings from levnum.
+void loadPictures(Game& g);
+void readSettings(Game& g);
+
+// One level on the game's own play loop, from `codes` rather than its file,
+// on the 640 x 480 screen, which must be blank; `state.level` is the number
+// the status bar shows. Where the loop would leave the level it hands
+// control back instead: after Escape, or once every box is placed and the
+// level end has paused and cleared the screen.
+enum class LevelExit { Escaped, Completed };
+LevelExit playLevelInPlace(Game& g, const LevelCodes& codes);
 
 // The four tunes of the game.
 inline constexpr const char* kLevelTune = "T120L64MSO2E.A.>D.G.>C.F.B.";

@@ -55,12 +55,17 @@ Phase nextLevel(Game& g) {
     return Phase::OpenLevel;
 }
 
-Phase openLevel(Game& g) {
+namespace {
+
+// The level start proper; `fill` puts the level's 112 codes into
+// levelValues, after the tune has started and before anything is drawn.
+template <typename Fill>
+Phase startLevel(Game& g, Fill fill) {
     GameState& s = g.state;
     s.boxTotal = 0;
     s.boxesPlaced = 0;
     if (g.soundOn()) g.music.play(kLevelTune);
-    readLevelFile(g);
+    fill();
     drawBoard(g);
     drawStatusBar(g);
     const auto startCol = static_cast<float>(kStart.column);
@@ -69,6 +74,16 @@ Phase openLevel(Game& g) {
     s.playerCol = startCol;
     s.playerRow = startRow;
     return Phase::Play;
+}
+
+}  // namespace
+
+Phase openLevel(Game& g) {
+    return startLevel(g, [&g] { readLevelFile(g); });
+}
+
+Phase openLevelFrom(Game& g, const LevelCodes& codes) {
+    return startLevel(g, [&g, &codes] { std::copy(codes.begin(), codes.end(), g.state.levelValues.begin() + 1); });
 }
 
 }  // namespace game

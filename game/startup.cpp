@@ -46,12 +46,16 @@ void loadInStep(Game& g, const std::array<media::ImageBlock*, N>& blocks, size_t
     for (size_t f = 0; f < N; ++f) g.files.closeFile(static_cast<media::FileNumber>(f + 1));
 }
 
-void loadAssets(Game& g) {
+}  // namespace
+
+void loadPictures(Game& g) {
     Pictures& p = g.state.pictures;
     loadInStep<6>(g, {&p.mauer, &p.item, &p.boden, &p.weser, &p.kiste, &p.abstp}, kTile.read);
     loadInStep<3>(g, {&p.logx, &p.menu, &p.winner}, kFullScreen.read);
     loadInStep<1>(g, {&p.bar}, kStatusBar.read);
 }
+
+namespace {
 
 Settings readSettingsFrom(media::NumericFiles& files) {
     Settings settings;
@@ -62,13 +66,13 @@ Settings readSettingsFrom(media::NumericFiles& files) {
     return settings;
 }
 
+}  // namespace
+
 void readSettings(Game& g) {
     const Settings settings = readSettingsFrom(g.files);
     g.state.levelCount = settings.levelCount;
     g.state.soundOn = settings.soundOn;
 }
-
-}  // namespace
 
 Settings readSettings(const std::filesystem::path& dir) {
     media::NumericFiles files(dir);
@@ -93,7 +97,7 @@ Game::Game(media::Host& h, const std::filesystem::path& dir)
 Phase startUp(Game& g) {
     g.screen.clearScreen();
     printCentred(g, "Loading...");
-    loadAssets(g);
+    loadPictures(g);
     g.screen.setScreen(12);
     readSettings(g);
     return Phase::Title;

@@ -23,6 +23,19 @@ struct Keystroke {
 
 struct Framebuffer;
 
+// One thing the pointer (the mouse) did, at a position in the pixels of the
+// framebuffer last reported (0..639 x 0..479 in the 640 x 480 mode). A
+// position off the picture lies outside that range.
+enum class PointerButton : uint8_t { Neither, Left, Right };  // "None" is a macro of Xlib
+struct PointerEvent {
+    enum class Kind : uint8_t { Move, Press, Release };
+    Kind kind = Kind::Move;
+    int x = 0;
+    int y = 0;
+    PointerButton button = PointerButton::Neither;  // Press and Release only
+    bool operator==(const PointerEvent&) const = default;
+};
+
 // Thrown by a host from any of its calls when the program must end at once:
 // the window was closed, a signal came, or a headless run hit its time limit.
 // The game lets it pass to its end, where the sound is switched off.
@@ -80,6 +93,14 @@ public:
     // Display: the framebuffer of the current mode changed. The host keeps the
     // reference and presents it when the program next waits or polls.
     virtual void framebufferChanged(const Framebuffer& fb) = 0;
+
+    // Pointer: only a program that asks for it gets it; the game never
+    // does. After wantPointer() the host queues the pointer's moves and the
+    // presses and releases of its left and right buttons; the queue is
+    // filled when the keyboard is looked at, and takePointerEvent() hands out
+    // the oldest. A host without a pointer never has one to give.
+    virtual void wantPointer() {}
+    virtual bool takePointerEvent(PointerEvent& /*event*/) { return false; }
 
     // Files: a read from fd, which is no regular file (a pipe, a terminal, a
     // device), may find nothing to read yet. Returns once fd can be read

@@ -8,7 +8,8 @@ The layers, from the bottom:
   media/<sub>/  the services: media/ and each other, without a cycle
   hosts/<h>/    media/ only (one host never includes another)
   game/         media/ only
-  tools/<t>/    anything below, and other tools without a cycle
+  editor/       media/, game/ and tools/ (the level tools beneath it)
+  tools/<t>/    anything below, editor/ too, and other tools, without a cycle
   apps/<a>/     anything below
   setup/        nothing of the project outside setup/
   tests/, bench/  anything; nothing else includes them
@@ -36,8 +37,9 @@ MAY_INCLUDE = {
     "media": {"media-top", "media"},
     "hosts": {"media-top", "media"},
     "game": {"media-top", "media"},
-    "tools": {"media-top", "media", "hosts", "game", "tools"},
-    "apps": {"media-top", "media", "hosts", "game", "tools"},
+    "editor": {"media-top", "media", "game", "tools"},
+    "tools": {"media-top", "media", "hosts", "game", "tools", "editor"},
+    "apps": {"media-top", "media", "hosts", "game", "tools", "editor"},
     "setup": set(),
     "tests": {"*"},
     "bench": {"*"},
@@ -53,7 +55,7 @@ def unit_of(path):
         return ("media", "media-top") if len(parts) == 2 else ("media/" + parts[1], "media")
     if top in ("hosts", "tools", "apps"):
         return (top + "/" + parts[1], top) if len(parts) > 2 else (top, top)
-    if top in ("game", "setup", "tests", "bench"):
+    if top in ("game", "editor", "setup", "tests", "bench"):
         return top, top
     return None
 

@@ -41,7 +41,7 @@ stage=$scratch/stage
 DESTDIR=$stage cmake --install "$build" >/dev/null
 want_files() {
   printf '%s\n' usr/bin/quaderrollen-werkzeug usr/games/quaderrollen \
-    usr/libexec/quaderrollen/setup usr/libexec/quaderrollen/spiel \
+    usr/libexec/quaderrollen/setup usr/libexec/quaderrollen/spiel usr/libexec/quaderrollen/baukasten \
     usr/share/applications/$app.desktop usr/share/applications/$app.Setup.desktop \
     usr/share/doc/quaderrollen/CREDITS.gz usr/share/doc/quaderrollen/LICENSE \
     usr/share/doc/quaderrollen/changelog.gz usr/share/doc/quaderrollen/copyright \
@@ -118,7 +118,8 @@ check "quaderrollen-werkzeug --version" \
   same "$("$root/usr/bin/quaderrollen-werkzeug" --version)" "werkzeug (Brinkels Quaderrollen) $version"
 check "the package holds what the install does" \
   same "$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)" "$(want_files | sort)"
-for program in usr/bin/quaderrollen-werkzeug usr/libexec/quaderrollen/spiel usr/libexec/quaderrollen/setup; do
+for program in usr/bin/quaderrollen-werkzeug usr/libexec/quaderrollen/spiel usr/libexec/quaderrollen/setup \
+  usr/libexec/quaderrollen/baukasten; do
   check "$program is stripped" grep -q ", stripped" <(file "$root/$program")
 done
 lintian_out=$(lintian -I --tag-display-limit 0 "$deb" 2>/dev/null || true)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the suites that run threads: the music player under a
 # tick thread of its own, the speaker stream, and the SDL host with its audio
-# callback, tick thread and the real program in a window. A clang build of
+# callback, tick thread and the real program in a window, and the level
+# editor with its verdict thread, headless and in a window. A clang build of
 # those suites alone; tests/tsan.supp lists what is let pass, each with why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${QR_JOBS:-$(nproc)}
-suites=(music_test speaker_stream_test sdl_host_test sdl_picture_test sdl_gamepad_test)
+suites=(music_test speaker_stream_test sdl_host_test sdl_picture_test sdl_gamepad_test baukasten_test sdl_baukasten_test editor_verdict_test)
 
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j"$jobs" --target "${suites[@]}"

@@ -24,6 +24,10 @@ void HeadlessHost::typeKey(uint64_t atClock, Keystroke key) {
     });
 }
 
+void HeadlessHost::pointAt(uint64_t atClock, PointerEvent event) {
+    at(atClock, [this, event] { pointer_.push_back(event); });
+}
+
 void HeadlessHost::requestBreakAt(uint64_t atClock) {
     at(atClock, [this] { breakFlag_ = true; });
 }
@@ -56,6 +60,18 @@ Keystroke HeadlessHost::takeKey() {
     Keystroke key = buffer_.front();
     buffer_.pop_front();
     return key;
+}
+
+// Taking a pointer event is work like taking a key: the next empty poll is
+// free, so a click costs no virtual time of its own.
+bool HeadlessHost::takePointerEvent(PointerEvent& event) {
+    checkShutdown();
+    deliverDue();
+    if (pointer_.empty()) return false;
+    event = pointer_.front();
+    pointer_.pop_front();
+    pollsSinceWork_ = 0;
+    return true;
 }
 
 bool HeadlessHost::breakRequested() {

@@ -43,6 +43,8 @@ public:
     // The keystroke arrives in the keyboard buffer at the given clock (it is
     // dropped if the buffer then holds 15 keystrokes).
     void typeKey(uint64_t atClock, Keystroke key);
+    // The pointer event arrives in the pointer queue at the given clock.
+    void pointAt(uint64_t atClock, PointerEvent event);
     // Ctrl+Break pressed at the given clock.
     void requestBreakAt(uint64_t atClock);
     // Runs action once virtual time reaches atClock (for screenshots and
@@ -86,6 +88,7 @@ public:
         framebuffer_ = &fb;
         pollsSinceWork_ = 0;
     }
+    bool takePointerEvent(PointerEvent& event) override;
     // While nothing comes, virtual time passes as real time does, one
     // system tick per system tick waited: the time limit ends a read that
     // waits for good.
@@ -105,6 +108,7 @@ private:
     std::multimap<uint64_t, std::function<void()>> events_;
     bool shutDown_ = false;
     std::deque<Keystroke> buffer_;
+    std::deque<PointerEvent> pointer_;
     bool breakFlag_ = false;
     SoundTickHandler* handler_ = nullptr;
     bool ticking_ = false;

@@ -64,6 +64,8 @@ public:
     // destructor, from any thread.
     void silenceForGood();
     const Framebuffer* screen() const { return framebuffer_; }
+    // Before open(): the window's name.
+    void setWindowTitle(const char* title) { windowTitle_ = title; }
 
     bool keyWaiting() override;
     Keystroke takeKey() override;
@@ -85,6 +87,8 @@ public:
     void unlockSound() override;
     void framebufferChanged(const Framebuffer& fb) override;
     void waitUntilReadable(int fd) override;
+    void wantPointer() override { pointerWanted_ = true; }
+    bool takePointerEvent(PointerEvent& event) override;
 
 private:
     // Forwards the stream's ticks to the handler while the tick source runs.
@@ -109,6 +113,7 @@ private:
     void handle(const SDL_Event& event);
     void handleKeyDown(const SDL_KeyboardEvent& key);
     void handleText(const char* text);
+    void handlePointer(PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton);
     void push(Keystroke key);
     void checkShutdown();
 
@@ -123,7 +128,10 @@ private:
     std::unique_ptr<SdlVideo> video_;
     uint64_t refreshClocks_ = kPitHz / 60;
 
+    const char* windowTitle_ = SdlVideo::kTitle;
     std::deque<Keystroke> buffer_;
+    bool pointerWanted_ = false;
+    std::deque<PointerEvent> pointer_;
     // Started at the first look for input, not before the window is shown.
     std::unique_ptr<SdlGamepads> gamepads_;
     bool gamepadsTried_ = false;
@@ -197,7 +205,7 @@ bool SdlHost::open(std::string& error) {
     startCounter_ = SDL_GetPerformanceCounter();
     counterHz_ = SDL_GetPerformanceFrequency();
     video_ = std::make_unique<SdlVideo>();
-    if (!video_->open(error)) return false;
+    if (!video_->open(error, windowTitle_)) return false;
     refreshClocks_ = video_->refreshClocks();
     wakeEvent_ = SDL_RegisterEvents(1);
     gate_.host = this;
@@ -533,6 +541,13 @@ void SdlHost::handle(const SDL_Event& event) {
         case SDL_RENDER_DEVICE_RESET: video_->deviceReset(); break;
         case SDL_KEYDOWN: handleKeyDown(event.key); break;
         case SDL_TEXTINPUT: handleText(event.text.text); break;
+        case SDL_MOUSEMOTION: handlePointer(PointerEvent::Kind::Move, event.motion.x, event.motion.y, 0); break;
+        case SDL_MOUSEBUTTONDOWN:
+            handlePointer(PointerEvent::Kind::Press, event.button.x, event.button.y, event.button.button);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            handlePointer(PointerEvent::Kind::Release, event.button.x, event.button.y, event.button.button);
+            break;
         case SDL_AUDIODEVICEREMOVED:
             if (audio_ && !event.adevice.iscapture && event.adevice.which == audio_) {
                 closeAudioDevice();
@@ -575,6 +590,37 @@ void SdlHost::handleText(const char* text) {
         push({static_cast<uint8_t>(c), textScan_});
     }
     textScan_ = 0;
+}
+
+// The pointer is looked at only for a program that asked for it. Moves in a
+// row come as one, the last: the program wants where the pointer is, and a
+// fast mouse would otherwise fill the queue between two polls.
+void SdlHost::handlePointer(PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton) {
+    if (!pointerWanted_ || !framebuffer_ || !framebuffer_->graphics) return;
+    PointerEvent event{kind, 0, 0, PointerButton::Neither};
+    if (kind != PointerEvent::Kind::Move) {
+        if (sdlButton == SDL_BUTTON_LEFT) {
+            event.button = PointerButton::Left;
+        } else if (sdlButton == SDL_BUTTON_RIGHT) {
+            event.button = PointerButton::Right;
+        } else {
+            return;
+        }
+    }
+    video_->pictureAt(windowX, windowY, framebuffer_->width, framebuffer_->height, event.x, event.y);
+    if (kind == PointerEvent::Kind::Move && !pointer_.empty() && pointer_.back().kind == PointerEvent::Kind::Move) {
+        pointer_.back() = event;
+        return;
+    }
+    constexpr size_t kPointerQueueSize = 256;
+    if (pointer_.size() < kPointerQueueSize) pointer_.push_back(event);
+}
+
+bool SdlHost::takePointerEvent(PointerEvent& event) {
+    if (pointer_.empty()) return false;
+    event = pointer_.front();
+    pointer_.pop_front();
+    return true;
 }
 
 // A signal cuts the poll short at once; a close is seen within a slice.
@@ -661,9 +707,10 @@ void endOnDisplayLoss() {
 
 }  // namespace
 
-std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost) {
+std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost, const char* windowTitle) {
     gOnDisplayLost = onDisplayLost;
     auto host = std::make_unique<SdlHost>(false);
+    if (windowTitle != nullptr) host->setWindowTitle(windowTitle);
     if (!host->open(error)) return nullptr;
     return host;
 }

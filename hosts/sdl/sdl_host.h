@@ -29,7 +29,10 @@ using DisplayLostHandler = void (*)(const Framebuffer* screen);
 // input. Null, with a one-line reason in `error`, when no display can be
 // reached. Without a usable audio device the host runs silently and says so
 // once on stderr.
-std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost = nullptr);
+// `windowTitle`, if given, names the window instead of the game's title (for
+// the level editor).
+std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost = nullptr,
+                                    const char* windowTitle = nullptr);
 
 // For tests of the audio device's opening and closing on machines without
 // sound hardware: SDL's file and null drivers are taken as the sound clock,

@@ -29,7 +29,7 @@ void SdlVideo::swap(SdlVideo& other) noexcept {
     std::swap(windowedHeight_, other.windowedHeight_);
 }
 
-bool SdlVideo::open(std::string& error) {
+bool SdlVideo::open(std::string& error, const char* title) {
     // Without this SDL backs the window surface with an accelerated renderer,
     // which loads the whole OpenGL stack for a 16-colour picture. Set as a
     // default only: the user's environment still decides.
@@ -37,7 +37,7 @@ bool SdlVideo::open(std::string& error) {
     SDL_Rect usable{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const int scale = defaultWindowScale(usable.w, usable.h);
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error = std::string("cannot open the window: ") + SDL_GetError();
@@ -88,6 +88,25 @@ uint64_t SdlVideo::refreshClocks() const {
         hz = mode.refresh_rate;
     }
     return kPitHz / static_cast<uint64_t>(hz);
+}
+
+namespace {
+// Rounds towards minus infinity, so the pixels left of and above the picture
+// come out negative rather than as column or row 0.
+int floorDiv(int64_t a, int64_t b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+}  // namespace
+
+void SdlVideo::pictureAt(int windowX, int windowY, int width, int height, int& x, int& y) const {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    const PictureLayout layout = layoutPicture(windowWidth, windowHeight, width, height);
+    if (layout.width <= 0 || layout.height <= 0) {
+        x = y = -1;
+        return;
+    }
+    x = floorDiv(int64_t{windowX - layout.x} * width, layout.width);
+    y = floorDiv(int64_t{windowY - layout.y} * height, layout.height);
 }
 
 uint32_t SdlVideo::windowId() const { return SDL_GetWindowID(window_); }

@@ -32,7 +32,7 @@ public:
     // video driver has none or the user asks for SDL's accelerated
     // framebuffer (SDL_FRAMEBUFFER_ACCELERATION set to a true value): then
     // SDL's renderer draws it.
-    bool open(std::string& error);
+    bool open(std::string& error, const char* title = kTitle);
 
     // Converts what changed in the framebuffer and shows it.
     void present(const Framebuffer& fb);
@@ -41,6 +41,12 @@ public:
     // The renderer's textures are gone with its device.
     void deviceReset();
     void toggleFullscreen();
+
+    // The pixel of a width x height picture under a point of the window (in
+    // the window's own coordinates, as mouse events give them), with the
+    // picture laid out as present() lays it out. Off the picture the pixel
+    // lies outside 0..width-1 or 0..height-1.
+    void pictureAt(int windowX, int windowY, int width, int height, int& x, int& y) const;
 
     // PIT clocks between two refreshes of the display the window is on.
     uint64_t refreshClocks() const;

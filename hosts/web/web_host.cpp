@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     void lockSound() override {}
     void unlockSound() override {}
     void framebufferChanged(const Framebuffer& fb) override;
+    void wantPointer() override { pointerWanted_ = true; }
+    bool takePointerEvent(PointerEvent& event) override;
     bool tracing() const override { return debug_; }
     void trace(std::string_view line) override;
 
@@ -91,6 +94,8 @@ private:
     WebKeyboard keyboard_;
     std::array<char, 64> code_{};
     std::array<char, 64> key_{};
+    bool pointerWanted_ = false;
+    std::deque<PointerEvent> pointer_;
 
     SoundTickHandler* handler_ = nullptr;
     TickGate gate_;
@@ -121,6 +126,22 @@ void WebHost::pumpInput() {
         if (flags == 0) break;
         keyboard_.keyDown(code_.data(), static_cast<unsigned>(flags - 256), key_.data());
     }
+    // The page gives the pointer in picture pixels already; it knows how
+    // the canvas is scaled.
+    constexpr size_t kPointerQueueSize = 256;
+    std::array<int, 4> e{};
+    while (pointerWanted_ && qr_next_pointer(e.data()) != 0) {
+        if (e[0] < 0 || e[0] > 2 || pointer_.size() >= kPointerQueueSize) continue;
+        const auto button = e[3] == 1 ? PointerButton::Left : e[3] == 2 ? PointerButton::Right : PointerButton::Neither;
+        pointer_.push_back(PointerEvent{static_cast<PointerEvent::Kind>(e[0]), e[1], e[2], button});
+    }
+}
+
+bool WebHost::takePointerEvent(PointerEvent& event) {
+    if (pointer_.empty()) return false;
+    event = pointer_.front();
+    pointer_.pop_front();
+    return true;
 }
 
 bool WebHost::keyWaiting() {

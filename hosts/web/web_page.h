@@ -29,6 +29,11 @@ void qr_present(const uint8_t* rgba, int width, int height);
 // Takes the oldest key event into the two buffers (KeyboardEvent.code and
 // .key, UTF-8); returns its modifier bits + 256, or 0 when none is waiting.
 int qr_next_key(char* code, int codeSize, char* key, int keySize);
+// Takes the oldest pointer event, once the program has asked for the
+// pointer: out[0] its kind (0 move, 1 press, 2 release), out[1] and out[2]
+// the picture pixel, out[3] the button (1 left, 2 right). Returns 0 when
+// none is waiting, or on a page that takes no pointer input.
+int qr_next_pointer(int* out);
 // Yields to the browser for up to `milliseconds` (negative: no limit); a key
 // event ends the wait early.
 void qr_sleep(int milliseconds);

@@ -34,6 +34,16 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(event.key, key, keySize);
     return event.modifiers + 256;
   },
+  qr_next_pointer: function (out) {
+    // Pages without a pointer of their own (the game's) have no nextPointer.
+    var event = Module.qrPage.nextPointer ? Module.qrPage.nextPointer() : null;
+    if (!event) return 0;
+    HEAP32[out >> 2] = event.kind;
+    HEAP32[(out >> 2) + 1] = event.x;
+    HEAP32[(out >> 2) + 2] = event.y;
+    HEAP32[(out >> 2) + 3] = event.button;
+    return 1;
+  },
   qr_sleep: function (milliseconds) {
     return Asyncify.handleSleep(function (wakeUp) {
       Module.qrPage.sleep(milliseconds, wakeUp);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "media/service_error.h"
+#include "tools/files/replace_file.h"
 #include "tools/level/check.h"
 #include "tools/level/level_file.h"
 #include "tools/level/solver.h"
 #include "tools/werkzeug/command.h"
 #include "tools/werkzeug/input_file.h"
-#include "tools/werkzeug/replace_file.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ int runMake(const std::string& drawingPath, const std::string& out) {
         std::cerr << drawingPath << ": " << error << "\n";
         return 1;
     }
-    if (!werkzeug::writeFileReplacing(out, level::levelFileText(*board), error)) {
+    if (!files::writeFileReplacing(out, level::levelFileText(*board), error)) {
         std::cerr << out << ": " << error << "\n";
         return 1;
     }

@@ -17,9 +17,9 @@
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
 #include "tools/export/png_io.h"
+#include "tools/files/replace_file.h"
 #include "tools/werkzeug/command.h"
 #include "tools/werkzeug/input_file.h"
-#include "tools/werkzeug/replace_file.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ int runMake(const std::string& in, const std::string& name, std::optional<size_t
         values.resize(*count, 0);
     }
     std::string error;
-    if (!werkzeug::writeFileReplacing(name, pictureFileText(values), error)) {
+    if (!files::writeFileReplacing(name, pictureFileText(values), error)) {
         std::cerr << name << ": " << error << "\n";
         return 1;
     }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "editor/editor.h"
 #include "game/game.h"
 #include "hosts/headless/headless_host.h"
 #include "media/display/render.h"
@@ -34,6 +35,7 @@ struct RunOptions {
     std::string shots;
     std::string wav;
     std::string sound;
+    std::string program = "spiel";
     double limitSeconds = 600;
 };
 
@@ -193,7 +195,11 @@ int run(const RunOptions& opt) {
     scheduleScript(host, script, shot);
     host.setTimeLimit(limitClocks);
 
-    const game::GameEnd end = game::runGame(host, opt.dir);
+    // The editor waits for each verdict, so that its trace is the same in
+    // every run.
+    const game::GameEnd end = opt.program == "baukasten"
+                                  ? editor::runEditor(host, opt.dir, editor::EditorOptions{.waitForVerdict = true})
+                                  : game::runGame(host, opt.dir);
 
     host.setTraceOutput(nullptr);
     if (!opt.trace.empty()) finishOutput(traceFile, opt.trace);
@@ -217,12 +223,16 @@ RegisterCommand reg([](CLI::App& app, int& exitCode) {
     auto* sub = app.add_subcommand("run", "Run the whole game headless on a virtual clock");
     sub->add_option("--dir", opt->dir, "Directory with the game's data files (default: current directory)");
     sub->add_option("--script", opt->script,
-                    "Script file, or - for standard input: 'wait MS', 'key NAME...', 'shot NAME', # comments");
+                    "Script file, or - for standard input: 'wait MS', 'key NAME...', 'shot NAME', 'click X Y', 'drag "
+                    "X1 Y1 X2 Y2', # comments");
     sub->add_option("--trace", opt->trace, "Write the trace of the run to this file");
     sub->add_option("--shots", opt->shots, "Directory for screenshots (NAME.png, NAME.txt, final.*)");
     sub->add_option("--wav", opt->wav, "Write the speaker's sound to this WAV file");
     sub->add_option("--sound", opt->sound,
                     "Write the speaker's tone changes and tick source starts and stops, one a line, by sound tick");
+    sub->add_option("--program", opt->program,
+                    "The program to run: spiel (the game, default) or baukasten (the editor)")
+        ->check(CLI::IsMember({"spiel", "baukasten"}));
     sub->add_option("--limit", opt->limitSeconds, "Stop with exit code 124 after this much virtual time (seconds)");
     sub->callback([&exitCode, opt] {
         try {

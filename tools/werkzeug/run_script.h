@@ -5,6 +5,10 @@
 //   wait MS        let MS milliseconds of virtual time pass
 //   key NAME...    type keystrokes one after another at the current moment
 //   shot NAME      take a screenshot called NAME at the current moment
+//   click X Y [left|right]      press and let go of a pointer button at
+//                               (X, Y), in pixels of the 640 x 480 picture
+//   drag X1 Y1 X2 Y2 [left|right]  press at (X1, Y1), move to (X2, Y2),
+//                               let go there
 //
 // A word beginning with # starts a comment that runs to the end of the line.
 
@@ -29,16 +33,18 @@ struct ScriptKey {
     media::Keystroke stroke{0, 0};
 };
 
-// Enter, Escape, Up, Down, Left, Right, Space, Tab, Backspace, F1 to F12,
-// CtrlBreak, or one printable ASCII character (US layout scan codes).
+// Enter, Escape, Up, Down, Left, Right, PageUp, PageDown, Home, End,
+// Insert, Delete, Space, Tab, Backspace, F1 to F12, CtrlBreak, Ctrl+ and a
+// letter, or one printable ASCII character (US layout scan codes).
 std::optional<ScriptKey> keyByName(std::string_view name);
 
 struct ScriptCommand {
-    enum class Kind { Wait, Key, Shot };
+    enum class Kind { Wait, Key, Shot, Pointer };
     Kind kind = Kind::Wait;
-    uint64_t milliseconds = 0;    // Wait
-    std::vector<ScriptKey> keys;  // Key
-    std::string shotName;         // Shot
+    uint64_t milliseconds = 0;                 // Wait
+    std::vector<ScriptKey> keys;               // Key
+    std::string shotName;                      // Shot
+    std::vector<media::PointerEvent> pointer;  // Pointer: a click's or a drag's events in order
     int line = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "tools/werkzeug/replace_file.h"
+#include "tools/files/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
-namespace werkzeug {
+namespace files {
 namespace {
 
 bool writeAll(int fd, std::string_view text) {
@@ -57,4 +57,4 @@ bool writeFileReplacing(const std::filesystem::path& path, std::string_view text
     return ok;
 }
 
-}  // namespace werkzeug
+}  // namespace files
