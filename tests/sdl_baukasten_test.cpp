@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "hosts/sdl/picture_layout.h"
+#include "media/display/picture_layout.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/window_picture.h"
