@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/as_nobody.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/pty_session.h"
@@ -97,12 +98,9 @@ PtyOptions setupIn(const fs::path& dir, std::vector<std::string> prefix = {}) {
 // The command prefix that runs a program as a user whom file permissions
 // stop; empty when the tests already run as such a user.
 std::optional<std::vector<std::string>> unprivilegedPrefix() {
-    if (geteuid() != 0) return std::vector<std::string>{};
-    if (access("/usr/bin/setpriv", X_OK) == 0)
-        return std::vector<std::string>{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    if (access("/usr/sbin/runuser", X_OK) == 0 || access("/sbin/runuser", X_OK) == 0)
-        return std::vector<std::string>{"runuser", "-u", "nobody", "--"};
-    return std::nullopt;
+    static const testsupport::AsNobody nobody({kSetup});
+    if (!nobody.problem().empty()) return std::nullopt;
+    return nobody.prefix();
 }
 
 void expectTerminalRestored(const PtySession& session) {
