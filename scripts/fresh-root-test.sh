@@ -106,7 +106,13 @@ for who in "${whos[@]}"; do
   hostname >"$root/etc/hostname"
   printf '%s\n' "$readme_commands" >"$root/usr/local/bin/readme-commands"
   chmod 755 "$root/usr/local/bin/readme-commands"
+  if [ "$who" = user ]; then
+    password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
+    chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$user"
+    printf '%s:%s\n' "$user" "$password" | chroot "$root" chpasswd
+  fi
   git clone --quiet "$repo" "$root$home/quaderrollen"
+  chown -R --reference="$root$home" "$root$home/quaderrollen"
   start=$SECONDS
   if [ "$who" = root ]; then
     set +e
@@ -115,10 +121,6 @@ for who in "${whos[@]}"; do
     status=$?
     set -e
   else
-    password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
-    chroot "$root" useradd --create-home --shell /bin/bash --groups sudo "$user"
-    printf '%s:%s\n' "$user" "$password" | chroot "$root" chpasswd
-    chown -R --reference="$root$home" "$root$home/quaderrollen"
     typescript=$root/$home/typescript
     : >"$typescript"
     chown --reference="$root$home" "$typescript"
