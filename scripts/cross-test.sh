@@ -111,4 +111,4 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j"$jobs"
 
 exclude=$(IFS='|'; echo "${skipped[*]}")
-ctest --test-dir "$build" -j"$jobs" --output-on-failure -E "$exclude"
+scripts/run-ctest.sh "$build" -E "$exclude"

@@ -8,4 +8,4 @@ CC=clang CXX=clang++ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DQR_SANI
 cmake --build build/asan -j"$jobs"
 # What the system libraries beneath SDL leak is held back, see the file.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/lsan_suppressions.txt ctest --test-dir build/asan -j"$jobs" --output-on-failure
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan_suppressions.txt scripts/run-ctest.sh build/asan
