@@ -12,7 +12,7 @@
 # Each run makes its own root with mmdebstrap (the base system, git and sudo,
 # from Debian's archive) in build/fresh-root/WHO/, mounts /proc, /sys, /dev,
 # /dev/pts and /dev/shm in it in a mount namespace of this script's own (so
-# nothing stays mounted when it ends), clones the repository's committed
+# nothing stays mounted when it ends), makes it that namespace's root, clones the repository's committed
 # HEAD into the home directory and runs ./scripts/play.sh, then
 # ./scripts/test.sh. The game started by play.sh waits for a player: it runs
 # on SDL's offscreen video driver with no sound, and once it has been up for
@@ -42,7 +42,15 @@ if [ "${1:-}" = --inside ]; then
   mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
   # Downloaded packages are kept between runs, to spare the mirror.
   mount --bind "$work/apt-archives" "$root/var/cache/apt/archives"
-  exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  # The new root becomes the namespace's root rather than a chroot: the
+  # kernel lets no chrooted process make a user namespace, which the tests
+  # run as a user need (unshare -r).
+  cd "$root"
+  mkdir -p .old-root
+  pivot_root . .old-root
+  umount -l /.old-root
+  rmdir /.old-root
+  exec /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     TERM=xterm-256color ${QR_STAGES:+QR_STAGES=$QR_STAGES} ${QR_JOBS:+QR_JOBS=$QR_JOBS} ${CI:+CI=$CI} \
     /bin/bash -c "$command"
 fi
