@@ -56,15 +56,21 @@ done
 # build/ARCH/apt, so the machine's apt stays as it was (no foreign
 # architecture added, no lists fetched for it) and no root is needed.
 apt_dir=$PWD/$build/apt
-mirror=${QR_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-security=${QR_DEBIAN_SECURITY:-http://deb.debian.org/debian-security}
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" \
   "$apt_dir/preferences.d"
-printf 'deb [arch=%s signed-by=%s] %s\n' \
-  "$debarch" "$keyring" "$mirror bookworm main" \
-  "$debarch" "$keyring" "$mirror bookworm-updates main" \
-  "$debarch" "$keyring" "$security bookworm-security main" >"$apt_dir/sources.list"
+# The machine's own Debian 12 mirrors (a local mirror or proxy, say), else
+# Debian's.
+mapfile -t sources < <(apt-get indextargets --format '$(SITE) $(RELEASE)' 'Created-By: Packages' 2>/dev/null |
+  awk '$2 ~ /^bookworm(-updates|-security)?$/' | sort -u)
+[ ${#sources[@]} -gt 0 ] || sources=("http://deb.debian.org/debian bookworm"
+  "http://deb.debian.org/debian bookworm-updates" "http://deb.debian.org/debian-security bookworm-security")
+for source in "${sources[@]}"; do
+  echo "deb [arch=$debarch signed-by=$keyring] $source main"
+done >"$apt_dir/sources.list.new"
+fresh_sources=no
+cmp -s "$apt_dir/sources.list.new" "$apt_dir/sources.list" || fresh_sources=yes
+mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
 : >"$apt_dir/status"
 target_apt=(apt-get -q -o "APT::Architecture=$debarch" -o "APT::Architectures::=$debarch"
   -o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=$apt_dir/status"
@@ -72,7 +78,7 @@ target_apt=(apt-get -q -o "APT::Architecture=$debarch" -o "APT::Architectures::=
   -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o "Dir::Etc::Preferences=$apt_dir/preferences"
   -o "Dir::Etc::PreferencesParts=$apt_dir/preferences.d" -o "Debug::NoLocking=1")
 # Lists older than a day may name versions the mirror no longer has.
-if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Packages*' -mtime -1 -print -quit)" ]; then
+if [ "$fresh_sources" = yes ] || [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Packages*' -mtime -1 -print -quit)" ]; then
   "${target_apt[@]}" update >"$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log" >&2; exit 1; }
 fi
 
