@@ -48,7 +48,16 @@ for block in re.split(r"\n(?=\d+/\d+ Testing: )", log):
         where = next((i for i, l in enumerate(lines[:-1]) if l.endswith(": Failure")), None)
         said = how.get(name, "Failed")
         if where is not None:
-            said = f"{lines[where].rsplit('/', 1)[-1][:-len(': Failure')]}: {lines[where + 1].strip()}"
+            # Its first line, and its last, which holds the test's own words
+            # after GoogleTest's "Expected equality of these values:".
+            block = []
+            for line in lines[where + 1:]:
+                if line.endswith(": Failure") or line.startswith("[  "):
+                    break
+                if line.strip():
+                    block.append(line.strip())
+            said = lines[where].rsplit("/", 1)[-1][: -len(": Failure")] + ": " + " ... ".join(
+                dict.fromkeys([block[0], block[-1]]) if block else [""])
         print(f"failed: {name}: {said}")
 EOF
 )

@@ -121,6 +121,7 @@ stop_stages() {
 run_stages() {
   mkdir -p "$log_dir"
   trap stop_stages INT TERM
+  local began=$SECONDS
   echo "${#stage_names[@]} stages, $QR_STAGES at a time, $QR_JOBS jobs each"
   waiting=("${stage_names[@]}")
   while [ "${#waiting[@]}" -gt 0 ] || [ "${#stage_pid[@]}" -gt 0 ]; do
@@ -139,7 +140,7 @@ run_stages() {
   trap - INT TERM
 
   local failed=0 name
-  echo "stage times:"
+  echo "stage times (all stages: $((SECONDS - began)) s):"
   for name in "${stage_names[@]}"; do
     printf '  %-14s %6s s  %s\n' "$name" "${stage_took[$name]}" \
       "$([ "${stage_status[$name]}" = 0 ] && echo ok || echo FAILED)"
