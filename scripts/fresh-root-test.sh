@@ -23,6 +23,10 @@
 # niceness of the runs. What each run printed is in build/fresh-root/WHO.log
 # and the stage logs under build/fresh-root/WHO/<home>/quaderrollen/build/logs/.
 set -euo pipefail
+
+# All in one function, read whole before it runs: a run takes long, and
+# bash reads a script as it goes.
+main() {
 cd "$(dirname "$0")/.."
 repo=$PWD
 work=$repo/build/fresh-root
@@ -52,6 +56,7 @@ if [ "${1:-}" = --inside ]; then
   rmdir /.old-root
   exec /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     TERM=xterm-256color ${QR_STAGES:+QR_STAGES=$QR_STAGES} ${QR_JOBS:+QR_JOBS=$QR_JOBS} ${CI:+CI=$CI} \
+    ${NODE_EXTRA_CA_CERTS:+NODE_EXTRA_CA_CERTS=/etc/ssl/fresh-root-extra-ca.crt} \
     /bin/bash -c "$command"
 fi
 
@@ -112,6 +117,13 @@ for who in "${whos[@]}"; do
   printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' "$(hostname)" \
     >"$root/etc/hosts"
   hostname >"$root/etc/hostname"
+  # A network that reaches the npm registry only through a proxy with a
+  # certificate authority of its own: node on this machine is told of it,
+  # and so is node in the root.
+  if [ -n "${NODE_EXTRA_CA_CERTS:-}" ]; then
+    mkdir -p "$root/etc/ssl"
+    cp "$NODE_EXTRA_CA_CERTS" "$root/etc/ssl/fresh-root-extra-ca.crt"
+  fi
   printf '%s\n' "$readme_commands" >"$root/usr/local/bin/readme-commands"
   chmod 755 "$root/usr/local/bin/readme-commands"
   if [ "$who" = user ]; then
@@ -169,3 +181,6 @@ for who in "${whos[@]}"; do
   [ "$status" -eq 0 ] || overall=1
 done
 exit $overall
+}
+
+main "$@"
