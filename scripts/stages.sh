@@ -81,7 +81,7 @@ report_stage() {
     count=$(grep -c . <<<"$failed")
     [ "$count" -le 12 ] || echo "  $name| ... and $((count - 12)) more failed tests (in the log)"
   elif grep -aq '^CI=true: ' "$log"; then
-    grep -a '^CI=true: ' "$log" | sed "s/^/  $name| /"
+    { grep -a '^CI=true: ' "$log"; head -n 12 <<<"$skipped"; } | sed "s/^/  $name| /"
   else
     # The first lines that say what went wrong (a compiler's error, a
     # checker's warning), then how the stage ended.
