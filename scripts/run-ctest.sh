@@ -50,14 +50,20 @@ for block in re.split(r"\n(?=\d+/\d+ Testing: )", log):
         if where is not None:
             # Its first line, and its last, which holds the test's own words
             # after GoogleTest's "Expected equality of these values:".
-            block = []
-            for line in lines[where + 1:]:
+            # A SCOPED_TRACE's words follow "Google Test trace:".
+            block, trace = [], ""
+            rest = lines[where + 1:]
+            for i, line in enumerate(rest):
                 if line.endswith(": Failure") or line.startswith("[  "):
+                    break
+                if line == "Google Test trace:":
+                    if i + 1 < len(rest):
+                        trace = " (" + re.sub(r"^.*?:\d+: ", "", rest[i + 1]) + ")"
                     break
                 if line.strip():
                     block.append(line.strip())
             said = lines[where].rsplit("/", 1)[-1][: -len(": Failure")] + ": " + " ... ".join(
-                dict.fromkeys([block[0], block[-1]]) if block else [""])
+                dict.fromkeys([block[0], block[-1]]) if block else [""]) + trace
         print(f"failed: {name}: {said}")
 EOF
 )
