@@ -44,54 +44,68 @@ case "$arch" in
     skipped=('SpielFileProblem\.' 'SpielWindowIdentity\.') ;;
 esac
 
-apt_locked() { flock /tmp/apt.lock "$@"; }
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-
-# Build machine: the cross compiler, qemu-user and the target C library.
-want=(g++-"$triple" qemu-user cmake make pkg-config)
-missing=()
-for p in "${want[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+# Build machine: the cross compiler and qemu-user, which scripts/deps.sh test
+# installs before the stages start (this stage has no terminal to ask for a
+# password on).
+for tool in "$triple-g++" "qemu-$arch"; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/deps.sh test" >&2; exit 1; }
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root apt_locked apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive as_root apt_locked apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The target's packages come through an apt of this build's own: its package
+# lists, its cache and an empty list of installed packages live in
+# build/ARCH/apt, so the machine's apt stays as it was (no foreign
+# architecture added, no lists fetched for it) and no root is needed.
+apt_dir=$PWD/$build/apt
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d" \
+  "$apt_dir/preferences.d"
+# The machine's own Debian 12 mirrors (a local mirror or proxy, say), else
+# Debian's.
+mapfile -t sources < <(apt-get indextargets --format '$(SITE) $(RELEASE)' 'Created-By: Packages' 2>/dev/null |
+  awk '$2 ~ /^bookworm(-updates|-security)?$/' | sort -u)
+[ ${#sources[@]} -gt 0 ] || sources=("http://deb.debian.org/debian bookworm"
+  "http://deb.debian.org/debian bookworm-updates" "http://deb.debian.org/debian-security bookworm-security")
+for source in "${sources[@]}"; do
+  echo "deb [arch=$debarch signed-by=$keyring] $source main"
+done >"$apt_dir/sources.list.new"
+fresh_sources=no
+cmp -s "$apt_dir/sources.list.new" "$apt_dir/sources.list" || fresh_sources=yes
+mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
+: >"$apt_dir/status"
+target_apt=(apt-get -q -o "APT::Architecture=$debarch" -o "APT::Architectures::=$debarch"
+  -o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=$apt_dir/status"
+  -o "Dir::Cache=$apt_dir/cache" -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o "Dir::Etc::Preferences=$apt_dir/preferences"
+  -o "Dir::Etc::PreferencesParts=$apt_dir/preferences.d" -o "Debug::NoLocking=1")
+# Lists older than a day may name versions the mirror no longer has.
+if [ "$fresh_sources" = yes ] || [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Packages*' -mtime -1 -print -quit)" ]; then
+  "${target_apt[@]}" update >"$apt_dir/update.log" 2>&1 || { cat "$apt_dir/update.log" >&2; exit 1; }
 fi
 
 # Target packages, unpacked once; the stamp names what was unpacked.
 # libc-bin for the target's locale data (C.UTF-8).
 packages=(libpng-dev libpng16-16 zlib1g-dev zlib1g libgtest-dev libgmock-dev libc-bin)
-if ! dpkg --print-foreign-architectures | grep -qx "$debarch"; then
-  as_root apt_locked dpkg --add-architecture "$debarch"
-  as_root apt_locked apt-get update -qq
-fi
 if [ "$sdl" = ON ]; then
   # Everything SDL2's development package pulls in for the target, as apt
-  # would install it; the C library and the compiler's runtime come with the
-  # cross compiler instead.
-  mapfile -t closure < <(apt_locked apt-get install -s --no-install-recommends "libsdl2-dev:$debarch" 2>/dev/null |
-    awk -v a=":$debarch" '$1 == "Inst" && index($2, a) { sub(a, "", $2); print $2 }')
-  [ ${#closure[@]} -gt 0 ] || { echo "cannot resolve libsdl2-dev:$debarch" >&2; exit 1; }
+  # would install it on an empty target system; the C library and the
+  # compiler's runtime come with the cross compiler instead.
+  mapfile -t closure < <("${target_apt[@]}" install -s --no-install-recommends libsdl2-dev 2>/dev/null |
+    awk '$1 == "Inst" { print $2 }')
+  [ ${#closure[@]} -gt 0 ] || { echo "cannot resolve libsdl2-dev for $debarch" >&2; exit 1; }
   packages+=("${closure[@]}")
 fi
 toolchain_own=" libc6 libc6-dev linux-libc-dev libgcc-s1 libstdc++6 gcc-12-base libcrypt1 libcrypt-dev "
 targets=()
 for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
-  [[ $toolchain_own == *" $p "* ]] || targets+=("$p:$debarch")
+  [[ $toolchain_own == *" $p "* ]] || targets+=("$p")
 done
 targets+=(libcli11-dev)  # headers only, for every architecture
-# Xlib's headers include X11's protocol headers, an architecture-independent
-# package that apt leaves out of the list above when the build machine has it.
-[ "$sdl" = ON ] && targets+=(x11proto-dev)
 stamp="$sysroot/.unpacked"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "${targets[*]}" ]; then
   rm -rf "$sysroot" "$build/debs"
   mkdir -p "$sysroot" "$build/debs"
-  # An old package list may name versions the mirror no longer has.
-  if ! (cd "$build/debs" && apt_locked apt-get download -q "${targets[@]}" >/dev/null 2>download.log); then
-    as_root apt_locked apt-get update -qq
-    (cd "$build/debs" && apt_locked apt-get download -q "${targets[@]}" >/dev/null)
-  fi
+  (cd "$build/debs" && "${target_apt[@]}" download "${targets[@]}" >download.log 2>&1) ||
+    { cat "$build/debs/download.log" >&2; exit 1; }
   for deb in "$build"/debs/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
   printf '%s' "${targets[*]}" >"$stamp"
 fi
@@ -103,4 +117,4 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j"$jobs"
 
 exclude=$(IFS='|'; echo "${skipped[*]}")
-ctest --test-dir "$build" -j"$jobs" --output-on-failure -E "$exclude"
+scripts/run-ctest.sh "$build" -E "$exclude"

@@ -9,8 +9,11 @@
 # least two, so that a stage that waits on tests or timers leaves its cores to
 # another); each gets QR_JOBS build and test jobs (default: the cores shared
 # out among the stages that run at once, at least two). A stage's output goes
-# to build/logs/NAME.log, printed if the stage fails. Stages start in the
-# order they were queued: queue the long ones first.
+# to build/logs/NAME.log; the summary shows, for each stage, the tests it
+# reports as failed or skipped ("failed: ..." and "skipped: ..." lines, as
+# scripts/run-ctest.sh writes them), or the last lines of a failed stage that
+# reports no tests, and names the log. Stages start in the order they were
+# queued: queue the long ones first.
 
 cores=$(nproc)
 : "${QR_STAGES:=$((cores / 4 > 2 ? cores / 4 : 2))}"
@@ -19,7 +22,7 @@ export QR_JOBS
 log_dir=build/logs
 
 stage_names=()
-declare -A stage_command=() stage_after=() stage_pid=() stage_start=() stage_status=() stage_took=()
+declare -A stage_command=() stage_after=() stage_pid=() stage_start=() stage_status=() stage_took=() stage_skipped=()
 
 stage() {
   local name=$1
@@ -53,15 +56,38 @@ reap_stage() {
     unset "stage_pid[$name]"
     stage_status[$name]=$status
     stage_took[$name]=$((SECONDS - stage_start[$name]))
-    if [ "$status" = 0 ]; then
-      echo "stage $name: ok in ${stage_took[$name]} s"
-    else
-      echo "stage $name: FAILED (exit $status) in ${stage_took[$name]} s; $log_dir/$name.log says:"
-      # Progress lines of builds and passed tests say nothing about what failed.
-      grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' \
-        "$log_dir/$name.log" | sed "s/^/  $name| /"
-    fi
+    report_stage "$name" "$status"
   done
+}
+
+# Build progress and passed tests say nothing about what failed.
+progress_lines='^\[ *[0-9]+%\] (Building|Linking|Built target|Generating)|^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed '
+
+# A few lines on how a stage went: the tests it says failed or skipped, or
+# for a failed stage that names none, the end of its log.
+report_stage() {
+  local name=$1 status=$2 log=$log_dir/$1.log failed skipped count
+  failed=$(grep -a '^failed: ' "$log" || true)
+  skipped=$(grep -a '^skipped: ' "$log" || true)
+  stage_skipped[$name]=$skipped
+  count=$(grep -c . <<<"$skipped" || true)
+  if [ "$status" = 0 ]; then
+    echo "stage $name: ok in ${stage_took[$name]} s$([ "$count" = 0 ] || echo ", $count skipped (listed at the end)")"
+    return
+  fi
+  echo "stage $name: FAILED (exit $status) in ${stage_took[$name]} s; full log: $log"
+  if [ -n "$failed" ]; then
+    head -n 12 <<<"$failed" | sed "s/^/  $name| /"
+    count=$(grep -c . <<<"$failed")
+    [ "$count" -le 12 ] || echo "  $name| ... and $((count - 12)) more failed tests (in the log)"
+  elif grep -aq '^CI=true: ' "$log"; then
+    { grep -a '^CI=true: ' "$log"; head -n 12 <<<"$skipped"; } | sed "s/^/  $name| /"
+  else
+    # The first lines that say what went wrong (a compiler's error, a
+    # checker's warning), then how the stage ended.
+    { grep -avE "$progress_lines" "$log" | grep -aiE 'error|warning|fail|fatal' | head -n 6
+      grep -avE "$progress_lines" "$log" | tail -n 3; } | awk '!seen[$0]++' | sed "s/^/  $name| /"
+  fi
 }
 
 # Starts the first waiting stage whose stage to wait for has passed, or
@@ -95,6 +121,7 @@ stop_stages() {
 run_stages() {
   mkdir -p "$log_dir"
   trap stop_stages INT TERM
+  local began=$SECONDS
   echo "${#stage_names[@]} stages, $QR_STAGES at a time, $QR_JOBS jobs each"
   waiting=("${stage_names[@]}")
   while [ "${#waiting[@]}" -gt 0 ] || [ "${#stage_pid[@]}" -gt 0 ]; do
@@ -113,11 +140,19 @@ run_stages() {
   trap - INT TERM
 
   local failed=0 name
-  echo "stage times:"
+  echo "stage times (all stages: $((SECONDS - began)) s):"
   for name in "${stage_names[@]}"; do
     printf '  %-14s %6s s  %s\n' "$name" "${stage_took[$name]}" \
       "$([ "${stage_status[$name]}" = 0 ] && echo ok || echo FAILED)"
     [ "${stage_status[$name]}" = 0 ] || failed=1
   done
+  local skips=""
+  for name in "${stage_names[@]}"; do
+    [ -z "${stage_skipped[$name]:-}" ] || skips+=$(sed "s/^skipped: /  $name: /" <<<"${stage_skipped[$name]}")$'\n'
+  done
+  if [ -n "$skips" ]; then
+    echo "skipped tests ($(grep -c . <<<"$skips"); with CI=true each fails its stage):"
+    printf '%s' "$skips"
+  fi
   return $failed
 }

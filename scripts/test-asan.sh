@@ -8,4 +8,4 @@ cmake --preset asan >/dev/null
 cmake --build build/asan -j"$jobs"
 # What the system libraries beneath SDL leak is held back, see the file.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/lsan_suppressions.txt ctest --test-dir build/asan -j"$jobs" --output-on-failure
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan_suppressions.txt scripts/run-ctest.sh build/asan

@@ -15,4 +15,4 @@ if [ "$step" != build ]; then
 fi
 [ "$step" = configure ] && exit 0
 cmake --build build/clang -j"$jobs"
-ctest --test-dir build/clang -j"$jobs" --output-on-failure
+scripts/run-ctest.sh build/clang

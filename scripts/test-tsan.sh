@@ -15,13 +15,23 @@ cmake --build build/tsan -j"$jobs" --target "${suites[@]}"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
 status=0
 cd build/tsan/tests
+: >skipped.log
 for suite in "${suites[@]}"; do
   if ./"$suite" --gtest_brief=1 >"$suite.log" 2>&1; then
     echo "$suite: clean"
   else
     cat "$suite.log"
-    echo "$suite: FAILED under ThreadSanitizer (log above)" >&2
+    echo "failed: $suite: under ThreadSanitizer (its output above)"
     status=1
   fi
+  # GoogleTest's brief output gives a skip as "path:line: Skipped", then the
+  # reason; the summary of the test command lists them.
+  awk -v suite="$suite" 'skip { print "skipped: " suite " (" where "): " $0; skip = 0 }
+    /: Skipped$/ { where = $0; sub(/: Skipped$/, "", where); sub(/.*\//, "", where); skip = 1 }' "$suite.log" |
+    tee -a skipped.log
 done
+if [ "${CI:-}" = true ] && [ -s skipped.log ]; then
+  echo "CI=true: each skipped test counts as a failure"
+  status=1
+fi
 exit $status

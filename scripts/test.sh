@@ -16,14 +16,15 @@ scripts/deps.sh test
 scripts/test-clang.sh configure
 
 stage tidy scripts/test-tidy.sh
-stage gcc scripts/test-gcc.sh
+stage gcc-build scripts/test-gcc.sh build
+stage gcc --after gcc-build scripts/test-gcc.sh test
 stage clang scripts/test-clang.sh build
 stage asan scripts/test-asan.sh
 stage tsan scripts/test-tsan.sh
 stage cross-aarch64 scripts/cross-test.sh aarch64
 stage cross-s390x scripts/cross-test.sh s390x
 stage install scripts/test-install.sh build/install
-stage web --after gcc scripts/test-web.sh build/gcc
+stage web --after gcc-build scripts/test-web.sh build/gcc
 stage fuzz tests/fuzz/run.sh
 stage layers scripts/test-layers.sh
 

@@ -19,6 +19,7 @@
 #include "hosts/headless/headless_host.h"
 #include "media/files/numeric_file.h"
 #include "media/service_error.h"
+#include "tests/support/as_nobody.h"
 #include "tests/support/fault_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -153,8 +154,14 @@ std::vector<std::string> nonBlankLines(const std::string& text) {
 }
 
 // The game run by werkzeug as the unprivileged user, for faults that root
-// would not notice. Nothing if the user cannot be switched.
-std::optional<Outcome> runAsNobody(const fs::path& dir, const fs::path& shots) {
+// would not notice. Nothing, with the reason in whyNot, if the user cannot
+// be switched.
+std::optional<Outcome> runAsNobody(const fs::path& dir, const fs::path& shots, std::string& whyNot) {
+    static const testsupport::AsNobody nobody({QR_WERKZEUG});
+    if (!nobody.problem().empty()) {
+        whyNot = nobody.problem();
+        return std::nullopt;
+    }
     std::string script;
     uint64_t now = 0;
     for (const TimedKey& k : kKeys) {
@@ -162,11 +169,10 @@ std::optional<Outcome> runAsNobody(const fs::path& dir, const fs::path& shots) {
         now = k.atMs;
     }
     testsupport::writeBytes(dir / "keys.txt", script);
-    const testsupport::RunResult r = testsupport::runProgram(
-        {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", QR_WERKZEUG, "run", "--dir", dir.string(),
-         "--script", (dir / "keys.txt").string(), "--shots", shots.string(), "--limit", "60"},
-        dir);
-    if (r.exitCode == 127 && r.out.empty()) return std::nullopt;
+    std::vector<std::string> argv = nobody.prefix();
+    argv.insert(argv.end(), {QR_WERKZEUG, "run", "--dir", dir.string(), "--script", (dir / "keys.txt").string(),
+                             "--shots", shots.string(), "--limit", "60"});
+    const testsupport::RunResult r = testsupport::runProgram(argv, dir);
     return Outcome{r.exitCode, nonBlankLines(testsupport::readFileBytes(shots / "final.txt"))};
 }
 
@@ -223,8 +229,9 @@ TEST_P(FileFault, EndsWithItsErrorOnTheTextScreen) {
     const fs::path shots = dir / "shots";
     fs::create_directory(shots);
     fs::permissions(shots, fs::perms::all);
-    const std::optional<Outcome> got = runAsNobody(dir.path(), shots);
-    if (!got) GTEST_SKIP() << "cannot run as the unprivileged user here";
+    std::string whyNot;
+    const std::optional<Outcome> got = runAsNobody(dir.path(), shots, whyNot);
+    if (!got) GTEST_SKIP() << whyNot;
     expectOutcome(*got, expectedExit(c.fault));
 }
 

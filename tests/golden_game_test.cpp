@@ -1,10 +1,11 @@
 // The whole shipped game against committed golden output: the trace, the text
-// screens, the pixels of every shot and the sound. The goldens were recorded
-// once with this command, run from the top of the tree:
+// screens, the pixels of every shot and the sound. scripts/record-goldens.sh
+// records them, from the top of the tree, with
 //   werkzeug run --dir data --script tests/golden/whole_game.script
 //     --trace trace --shots shots --wav game.wav --limit 1200 > stdout
-// and any change to what the game draws, prints or plays shows up here. The
-// sound is compared by its SHA-256 (27 MB of WAV stay out of the repository).
+// and any change to what the game draws, prints or plays shows up here, as
+// the first line where a text differs. The sound is compared by its SHA-256
+// (27 MB of WAV stay out of the repository).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/first_difference.h"
 #include "tests/support/process.h"
 #include "tests/support/sha256.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +39,37 @@ TEST(Sha256, KnownDigests) {
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
+// The report a golden failure gives: the first line that differs, with the
+// lines around it, wherever in the text it lies.
+TEST(FirstDifference, NamesTheFirstDifferingLineWithItsNeighbours) {
+    struct Case {
+        const char* name;
+        std::string got;
+        std::string want;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"equal", "a\nb\n", "a\nb\n", ""},
+        {"in the middle", "1\n2\n3\n4\nX\n6\n7\n8\n9\n", "1\n2\n3\n4\n5\n6\n7\n8\n9\n",
+         "t: first difference at line 5 (got 9 lines, want 9)\n"
+         "  both 2: 2\n  both 3: 3\n  both 4: 4\n"
+         "  want 5: 5\n  want 6: 6\n  want 7: 7\n"
+         "  got  5: X\n  got  6: 6\n  got  7: 7\n"},
+        {"first line", "x\n", "y\n", "t: first difference at line 1 (got 1 lines, want 1)\n  want 1: y\n  got  1: x\n"},
+        {"got stops early", "a\n", "a\nb\n",
+         "t: first difference at line 2 (got 1 lines, want 2)\n  both 1: a\n  want 2: b\n  got  (ends here)\n"},
+        {"only the last newline", "a\nb", "a\nb\n",
+         "t: first difference at line 2 (got 2 lines, want 2)\n  both 1: a\n  want 2: b\n"
+         "  got  2: b (no newline at the end)\n"},
+        {"carriage return shown", "a\r\n", "a\n",
+         "t: first difference at line 1 (got 1 lines, want 1)\n  want 1: a\n  got  1: a\\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testsupport::firstDifference("t", c.got, c.want), c.report);
+    }
+}
+
 TEST(GoldenGame, WholeGameMatchesTheRecordedTraceScreensAndSound) {
     testsupport::TempDir dir;
     const auto result = testsupport::runProgram(
@@ -45,8 +78,12 @@ TEST(GoldenGame, WholeGameMatchesTheRecordedTraceScreensAndSound) {
          "1200"},
         dir.path());
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, testsupport::readFileBytes(kGolden / "stdout"));
-    EXPECT_EQ(testsupport::readFileBytes(dir / "trace"), testsupport::readFileBytes(kGolden / "trace"));
+    const auto expectSame = [](const std::string& what, const std::string& got, const std::string& want) {
+        const std::string difference = testsupport::firstDifference(what, got, want);
+        EXPECT_TRUE(difference.empty()) << difference;
+    };
+    expectSame("stdout", result.out, testsupport::readFileBytes(kGolden / "stdout"));
+    expectSame("trace", testsupport::readFileBytes(dir / "trace"), testsupport::readFileBytes(kGolden / "trace"));
 
     const fs::path goldenShots = kGolden / "shots";
     ASSERT_EQ(fileNames(dir / "shots"), fileNames(goldenShots));
@@ -59,7 +96,8 @@ TEST(GoldenGame, WholeGameMatchesTheRecordedTraceScreensAndSound) {
             EXPECT_EQ(got.height, want.height);
             EXPECT_TRUE(got.pixels == want.pixels) << "pixels differ";
         } else {
-            EXPECT_EQ(testsupport::readFileBytes(dir / "shots" / name), testsupport::readFileBytes(goldenShots / name));
+            expectSame(name, testsupport::readFileBytes(dir / "shots" / name),
+                       testsupport::readFileBytes(goldenShots / name));
         }
     }
 

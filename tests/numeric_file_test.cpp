@@ -2,9 +2,11 @@
 // the game's number types, and every way opening and reading can fail.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -629,13 +631,33 @@ TEST(NumericFileOpen, TooManyOpenFiles) {
 }
 
 TEST(NumericFileOpen, UnreadableFile) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file; werkzeug_numbers_test covers this through a child run as nobody";
     TempDir dir;
     dir.write("menu", "1");
     fs::permissions(dir / "menu", fs::perms::none);
-    NumericFiles files(dir.path());
-    EXPECT_EQ(errorOf([&] { files.openInput("menu", 1); }), media::kPathFileAccessError);
+    const auto openError = [&] {
+        NumericFiles files(dir.path());
+        return errorOf([&] { files.openInput("menu", 1); });
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(openError(), media::kPathFileAccessError);
+        return;
+    }
+    // Root reads any file: the open is tried in a child that has become
+    // nobody, in a directory that nobody may enter, so that only the file's
+    // own mode stops it.
+    fs::permissions(dir.path(), fs::perms(0755));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(255);
+        _exit(openError());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    ASSERT_NE(WEXITSTATUS(status), 255) << "the child could not become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), media::kPathFileAccessError);
 }
 
 TEST(NumericFileErrors, HostFailuresMapToErrorNumbers) {

@@ -2,12 +2,12 @@
 // the error that stopped the reading, and exits with it (0 for the end).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/as_nobody.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -100,16 +100,15 @@ TEST(WerkzeugNumbers, UnreadableFile) {
     TempDir dir;
     dir.write("levnum", "22\r\n1\r\n");
     fs::permissions(dir / "levnum", fs::perms::none);
-    std::vector<std::string> argv{QR_WERKZEUG, "numbers", "levnum"};
-    if (geteuid() == 0) {
-        // Root reads any file, so the tool runs as nobody; the directory must
-        // let nobody in.
-        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec);
-        argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    }
+    // Root reads any file, so the tool runs as nobody; the directory must
+    // let nobody in.
+    const testsupport::AsNobody nobody({QR_WERKZEUG});
+    if (!nobody.problem().empty()) GTEST_SKIP() << nobody.problem();
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    std::vector<std::string> argv = nobody.prefix();
+    argv.insert(argv.end(), {QR_WERKZEUG, "numbers", "levnum"});
     RunResult r = runProgram(argv, dir.path());
-    if (r.exitCode == 127 && r.out.empty()) GTEST_SKIP() << "cannot run the tool as another user: " << r.err;
     EXPECT_EQ(r.out, "error 75\n");
     EXPECT_EQ(r.exitCode, 75);
 }
