@@ -5,6 +5,7 @@
 #include <X11/Xproto.h>
 #endif
 
+#include <csignal>
 #include <cstdlib>
 
 namespace media {
@@ -39,6 +40,10 @@ extern "C" int onXError(Display* display, XErrorEvent* error) {
 
 void watchX11DisplayConnection(void (*onLost)()) {
     gOnLost = onLost;
+    // A write to a connection whose server is gone raises SIGPIPE, which
+    // would end the program at once with no word of its own (status 141).
+    // Ignored, the write fails and Xlib calls the handler above.
+    std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(onDisplayConnectionBroken);
     XErrorHandler previous = XSetErrorHandler(onXError);
     if (previous != onXError) gPreviousErrorHandler = previous;
