@@ -55,7 +55,9 @@ const std::vector<std::vector<std::string>> kReaders = {
 };
 
 // A pipe without a writer, one whose writer never writes, and a device:
-// none has the bytes of a file at hand, so none is read.
+// none has the bytes of a file at hand, so none is read. The device is
+// named through a link in the test's directory: qemu-user looks up an
+// absolute name in the target's root first, where /dev has no entries.
 TEST(WerkzeugBadInput, RefusesWhatIsNotARegularFile) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "lonely").c_str(), 0644), 0);
@@ -63,7 +65,8 @@ TEST(WerkzeugBadInput, RefusesWhatIsNotARegularFile) {
     // Held open for writing here and never written to.
     const int writer = ::open((dir / "silent").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    for (const std::string in : {"lonely", "silent", "/dev/null"}) {
+    fs::create_symlink("/dev/null", dir / "device");
+    for (const std::string in : {"lonely", "silent", "device"}) {
         for (const auto& command : kReaders) {
             const auto args = reading(command, in);
             SCOPED_TRACE(args[0] + " " + args[1] + " " + in);
