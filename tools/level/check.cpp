@@ -7,6 +7,13 @@
 
 namespace level {
 
+std::optional<std::string> playFault(const game::Board& board) {
+    // The player can stand only where it could step to.
+    if (game::aheadOutcome(board.at(game::kStart)) != game::MoveOutcome::Step) return "start not walkable";
+    if (reachesPastBoard(board)) return "not enclosed";
+    return std::nullopt;
+}
+
 CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) {
     game::Board board;
     try {
@@ -14,9 +21,7 @@ CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) 
     } catch (const media::ServiceError& e) {
         return {false, "error " + std::to_string(e.number)};
     }
-    // The player can stand only where it could step to.
-    if (game::aheadOutcome(board.at(game::kStart)) != game::MoveOutcome::Step) return {false, "start not walkable"};
-    if (reachesPastBoard(board)) return {false, "not enclosed"};
+    if (const auto fault = playFault(board)) return {false, *fault};
     const auto solution = solve(board);
     if (!solution) return {false, "unsolvable"};
     return {true, "ok, " + std::to_string(countOnLevel(board, game::TileCode::Box)) + " boxes, " +
