@@ -7,11 +7,15 @@
 
 namespace level {
 
-std::optional<std::string> playFault(const game::Board& board) {
+std::optional<PlayFault> playFault(const game::Board& board) {
     // The player can stand only where it could step to.
-    if (game::aheadOutcome(board.at(game::kStart)) != game::MoveOutcome::Step) return "start not walkable";
-    if (reachesPastBoard(board)) return "not enclosed";
+    if (game::aheadOutcome(board.at(game::kStart)) != game::MoveOutcome::Step) return PlayFault::StartNotWalkable;
+    if (reachesPastBoard(board)) return PlayFault::NotEnclosed;
     return std::nullopt;
+}
+
+std::string_view playFaultText(PlayFault fault) {
+    return fault == PlayFault::StartNotWalkable ? "start not walkable" : "not enclosed";
 }
 
 CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) {
@@ -21,7 +25,7 @@ CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) 
     } catch (const media::ServiceError& e) {
         return {false, "error " + std::to_string(e.number)};
     }
-    if (const auto fault = playFault(board)) return {false, *fault};
+    if (const auto fault = playFault(board)) return {false, std::string(playFaultText(*fault))};
     const auto solution = solve(board);
     if (!solution) return {false, "unsolvable"};
     return {true, "ok, " + std::to_string(countOnLevel(board, game::TileCode::Box)) + " boxes, " +

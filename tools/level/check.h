@@ -16,10 +16,12 @@ struct CheckResult {
     std::string verdict;  // "ok, B boxes, T targets, shortest M moves" or the fault
 };
 
-// What keeps a board from being played safely, without the search for a
-// solution: the start the player cannot stand on, or walls that let a move
+// What keeps a board from being played safely, found without the search for
+// a solution: the start the player cannot stand on, or walls that let a move
 // reach past the board. Nothing when neither holds.
-std::optional<std::string> playFault(const game::Board& board);
+enum class PlayFault { StartNotWalkable, NotEnclosed };
+std::optional<PlayFault> playFault(const game::Board& board);
+std::string_view playFaultText(PlayFault fault);
 
 CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name);
 
