@@ -23,7 +23,7 @@ PALETTE = [
     (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
 ]
 # Output size: (drawn icon, whole scale factor).
-SIZES = {16: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4), 256: (32, 8)}
+SIZES = {16: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4), 256: (32, 8), 192: (32, 6), 512: (32, 16)}
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 

@@ -61,8 +61,8 @@ TEST(WerkzeugLevelLink, EveryShippedLevelComesBackByteForByte) {
 TEST(WerkzeugLevelLink, EveryCodeAtEveryCellRoundTripsAndTheFormatStays) {
     TempDir dir;
     for (int shift = 0; shift < 5; ++shift) {
-        std::vector<int> codes;
-        for (int k = 0; k < 112; ++k) codes.push_back((k + shift) % 5);
+        std::vector<int> codes(112);
+        for (int k = 0; k < 112; ++k) codes[k] = (k + shift) % 5;
         dir.write("l1", levelText(codes));
         const std::string link = linkOf(dir / "l1", dir.path());
         // "#level=a...", "level=a..." and "a..." alike.

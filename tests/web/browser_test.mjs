@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-import { serve } from './static_server.mjs';
+import { serve, stop } from './static_server.mjs';
 
 const [pageDir, referenceDir] = process.argv.slice(2);
 if (!pageDir || !referenceDir) {
@@ -827,6 +827,101 @@ test('own levels: uploaded, played, downloaded as level make writes them', async
   await expectCanvas(page, path.join(referenceDir, 'own', 'shots', 'level.png'), linesBefore(trace, 7000));
   if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
   await page.close();
+});
+
+// --- offline, installable, a new build, a sub-path ------------------------------
+
+// The menu reached as ever, from the start.
+async function playsToMenu(page, what) {
+  const whole = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = whole.findIndex(([, l]) => l.startsWith('key'));
+  await until(page, `the module (${what})`, () => window.quaderrollenDebug && window.quaderrollenDebug.runs.length > 0);
+  await start(page);
+  await ready(page, menu);
+  const run = await page.evaluate(() => window.quaderrollenDebug.current());
+  expectSameLines(run.trace, whole.slice(0, menu).map(([, l]) => l), `the start (${what})`);
+}
+
+// Waits until the service worker controls the page and holds its build.
+async function offlineReady(page) {
+  await until(page, 'the service worker', async () => {
+    if (!navigator.serviceWorker.controller) return false;
+    const build = document.querySelector('meta[name="quaderrollen-build"]').content;
+    return (await caches.keys()).includes(`quaderrollen-${build}`);
+  }, 30000);
+}
+
+// A copy of the build with one file changed, as the next build would be:
+// a new build name everywhere the old one stood.
+function nextBuild(dir) {
+  const copy = fs.mkdtempSync(path.join(referenceDir, 'next-build-'));
+  fs.cpSync(pageDir, copy, { recursive: true });
+  const old = /content="([0-9a-f]+)"/.exec(fs.readFileSync(path.join(copy, 'index.html'), 'utf8'))[1];
+  const build = old.split('').reverse().join('');
+  for (const name of ['index.html', 'offline.js']) {
+    const file = path.join(copy, name);
+    fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replaceAll(old, build));
+  }
+  fs.appendFileSync(path.join(copy, 'spiel_page.js'), '\nwindow.quaderrollenNextBuild = true;\n');
+  return { dir: copy, build };
+}
+
+// After one visit the page plays with its server gone; a new build is what
+// the next visit gets, every file of it, and then that one plays offline.
+test('offline after one visit, and a new build served whole', async (context) => {
+  let server = await serve(pageDir);
+  const port = server.address().port;
+  const address = `http://127.0.0.1:${port}/?debug`;
+  const page = await openGame(context, address);
+  await offlineReady(page);
+  await stop(server);
+  await page.reload();
+  await playsToMenu(page, 'offline');
+
+  const next = nextBuild(pageDir);
+  server = await serve(next.dir, () => {}, { port });
+  await page.reload();
+  await playsToMenu(page, 'the next build');
+  const loaded = await page.evaluate(() => ({
+    marked: window.quaderrollenNextBuild === true,
+    files: performance.getEntriesByType('resource').map((e) => e.name).filter((n) => n.includes('?v=')),
+  }));
+  const foreign = loaded.files.filter((n) => !n.endsWith(`?v=${next.build}`));
+  if (!loaded.marked || loaded.files.length < 7 || foreign.length > 0) {
+    throw new Error(`the next visit loaded ${JSON.stringify(loaded)}`);
+  }
+  await offlineReady(page);
+  await stop(server);
+  await page.reload();
+  await playsToMenu(page, 'the next build offline');
+  if (!(await page.evaluate(() => window.quaderrollenNextBuild === true))) throw new Error('offline, the old build came back');
+  await page.close();
+});
+
+// Chromium's own check of the manifest and of what installing needs (in
+// the browser's own profile: nothing installs from a private one).
+test('installable: the manifest as Chromium reads it', async (context, url) => {
+  const page = await openGame(context.browser().defaultBrowserContext(), url);
+  await offlineReady(page);
+  const cdp = await page.createCDPSession();
+  const manifest = await cdp.send('Page.getAppManifest');
+  if (manifest.errors.length > 0 || !manifest.data) throw new Error(`manifest: ${JSON.stringify(manifest.errors)}`);
+  const parsed = JSON.parse(manifest.data);
+  if (parsed.display !== 'standalone' || parsed.icons.length !== 2) throw new Error(`manifest: ${manifest.data}`);
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  if (installabilityErrors.length > 0) throw new Error(`not installable: ${JSON.stringify(installabilityErrors)}`);
+  await page.close();
+});
+
+// Served from a part of a site, the page loads only from there.
+test('from a sub-path of a site', async (context) => {
+  const server = await serve(pageDir, () => {}, { prefix: '/sub/' });
+  const page = await openGame(context, `http://127.0.0.1:${server.address().port}/sub/?debug`);
+  await playsToMenu(page, '/sub/');
+  await offlineReady(page);
+  if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+  await page.close();
+  await stop(server);
 });
 
 // --- served wrong, and the end -------------------------------------------------

@@ -17,6 +17,11 @@
   const kAudioHoldMilliseconds = 2000;
 
   const debugging = new URLSearchParams(location.search).has('debug');
+  // The build this page belongs to (written in by scripts/web.sh): the
+  // module's files are asked for with it, so they are this build's.
+  const buildMeta = document.querySelector('meta[name="quaderrollen-build"]');
+  const build = buildMeta ? buildMeta.content : '';
+  const buildQuery = build ? '?v=' + build : '';
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const prompt = document.getElementById('prompt');
@@ -321,6 +326,7 @@
     const thisRun = run;
     if (run.debug) window.quaderrollenDebug.runs.push(run.debug);
     run.module = createQuaderrollen({
+      locateFile: function (file, dir) { return (dir || '') + file + buildQuery; },
       qrPage: run,
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },
@@ -545,6 +551,10 @@
 
   const servedFromFile = location.protocol === 'file:';
   if (servedFromFile) showMessage(kFileMessage);
+  // Played once, the page plays on without the network (offline.js).
+  if (build && !servedFromFile && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register('offline.js').catch(function () {});
+  }
 
   window.quaderrollenPage = {
     moduleLoaded: function () {
