@@ -25,6 +25,8 @@ if [ "${1:-play}" = test ] || [ "${1:-play}" = web ]; then
   command -v node >/dev/null || want+=(nodejs)
   command -v npm >/dev/null || want+=(npm)
   command -v chromium >/dev/null || want+=(chromium)
+  # The precompressed copies of build/web/.
+  want+=(brotli)
 fi
 missing=()
 for p in "${want[@]}"; do

@@ -17,7 +17,7 @@ import sys
 from art_formats import PALETTE, png_bytes, png_pixels
 
 # Output size: (drawn icon, whole scale factor).
-SIZES = {16: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4), 256: (32, 8)}
+SIZES = {16: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4), 256: (32, 8), 192: (32, 6), 512: (32, 16)}
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 

@@ -54,6 +54,37 @@ status=0
 "$werkzeug" run --dir "$ref/fatal" --script "$ref/fatal.script" --shots "$ref/fatal/shots" >/dev/null || status=$?
 echo "$status" >"$ref/fatal/exit"
 
+# A level from a link, played as the page plays it: the level alone as l1
+# of a game of one level, started with the two Enter keys the page types,
+# by its shortest solution to the victory picture.
+mkdir -p "$ref/link" "$ref/link-data"
+cp data/* "$ref/link-data/"
+"$werkzeug" level link data/l5 >"$ref/link/hash"
+"$werkzeug" level make --from-link "$(cat "$ref/link/hash")" "$ref/link-data/l1"
+printf '1\r\n1\r\n' >"$ref/link-data/levnum"
+{
+  printf 'key Enter Enter\nwait 6000\nshot level\n'
+  "$werkzeug" level solve data/l5 | fold -w1 | sed 's/L/Left/;s/R/Right/;s/U/Up/;s/D/Down/;s/^/key /;s/$/\nwait 300/'
+  printf 'wait 3000\nshot end\n'
+} >"$ref/link.script"
+"$werkzeug" run --dir "$ref/link-data" --script "$ref/link.script" --trace "$ref/link/trace" \
+  --shots "$ref/link/shots" --limit 60 >/dev/null || [ $? -eq 124 ]
+# An own l1 (the shipped l5) in place of the shipped one, and the file
+# `level make` writes for it, which the page's download must match.
+mkdir -p "$ref/own" "$ref/own-data"
+cp data/* "$ref/own-data/"
+cp data/l5 "$ref/own-data/l1"
+printf 'wait 4000\nkey Enter\nwait 3000\nshot level\n' >"$ref/own.script"
+"$werkzeug" run --dir "$ref/own-data" --script "$ref/own.script" --trace "$ref/own/trace" --shots "$ref/own/shots" \
+  --limit 30 >/dev/null || [ $? -eq 124 ]
+"$werkzeug" level show data/l5 >"$ref/own/l5.txt"
+"$werkzeug" level make "$ref/own/l5.txt" "$ref/own/made"
+# The same level as another editor may write it, one number a line, to be
+# uploaded as "l1", and a file the game cannot read as "l2".
+mkdir -p "$ref/own/upload"
+sed 's/ /\r\n/g' data/l5 >"$ref/own/upload/l1"
+printf 'x\r\n' >"$ref/own/upload/l2"
+
 # puppeteer-core drives Debian's chromium; it downloads no browser of its own.
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/browser_test.mjs build/web "$ref"

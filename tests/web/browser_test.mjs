@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-import { serve } from './static_server.mjs';
+import { serve, stop } from './static_server.mjs';
 
 const [pageDir, referenceDir] = process.argv.slice(2);
 if (!pageDir || !referenceDir) {
@@ -694,6 +694,234 @@ test('sound button: a second tab follows', async (context, url) => {
   await want('Ton: an', 'Ton: an', 'after the second tab\'s click');
   await first.close();
   await second.close();
+});
+
+// --- levels of the player's own and from links -----------------------------------
+
+const ownLevelKeys = (page) => page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('quaderrollen.level.')));
+
+// The linked level (the shipped l5) in a fresh profile, played by its
+// shortest solution: every screen and the trace as the headless runner
+// plays its file as the one level of a game. Then the page's offer: again
+// (Enter), and after Escape from the level, the game proper.
+test('a level link: played as the headless runner plays its file', async (context, url) => {
+  const hash = fs.readFileSync(path.join(referenceDir, 'link', 'hash'), 'utf8').trim();
+  const trace = readTrace(path.join(referenceDir, 'link', 'trace'));
+  const script = readScript(path.join(referenceDir, 'link.script'));
+  const page = await openGame(context, url + hash);
+  const link = await until(page, 'the link checked', () => window.quaderrollenDebug.link);
+  if (link.problem) throw new Error(`the page says ${link.problem}`);
+  await start(page);
+  const levnum = await page.evaluate(() => window.quaderrollenDebug.current().levnum);
+  if (levnum !== '1\r\n1\r\n') throw new Error(`the linked run read levnum ${JSON.stringify(levnum)}`);
+  // The page itself types the two Enter keys of the script's start.
+  for (const command of script.filter((c) => c.at > 0)) {
+    if (command.kind === 'key') {
+      await typeKey(page, command.name, { lines: linesBefore(trace, command.at) });
+    } else {
+      await expectCanvas(page, path.join(referenceDir, 'link', 'shots', `${command.name}.png`),
+        linesBefore(trace, command.at));
+    }
+  }
+  const run = await page.evaluate(() => window.quaderrollenDebug.current());
+  if (run.left !== 'done') throw new Error(`the level was left as ${run.left}`);
+  const winner = trace.findIndex(([, l]) => l.startsWith('putImage winner'));
+  expectSameLines(run.trace.slice(0, winner + 1), trace.slice(0, winner + 1).map(([, l]) => l), 'the trace');
+  const offered = await page.evaluate(() => !document.getElementById('offer').hidden && document.activeElement.id);
+  if (offered !== 'offer-again') throw new Error(`after the level the focus is on ${JSON.stringify(offered)}`);
+  // Again: the same level, from the title.
+  await page.keyboard.press('Enter');
+  await until(page, 'the second run', () => window.quaderrollenDebug.runs.length === 2);
+  await ready(page, linesBefore(trace, 6000));
+  await expectCanvas(page, path.join(referenceDir, 'link', 'shots', 'level.png'));
+  await page.keyboard.press('Escape');
+  await until(page, 'the level left', () => window.quaderrollenDebug.current().left, 30000);
+  if ((await page.evaluate(() => window.quaderrollenDebug.current().left)) !== 'escape') throw new Error('not left by Escape');
+  await page.click('#offer-game');
+  await until(page, 'the game', () => window.quaderrollenDebug.runs.length === 3);
+  await until(page, 'the game to start', () => window.quaderrollenDebug.current().levnum !== null);
+  const after = await page.evaluate(() => ({ levnum: window.quaderrollenDebug.current().levnum, hash: location.hash }));
+  if (after.levnum !== setupLevnum(true) || after.hash !== '') throw new Error(`the game after the link: ${JSON.stringify(after)}`);
+  if ((await ownLevelKeys(page)).length !== 0) throw new Error('the linked level was kept');
+  if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+  await page.close();
+});
+
+// A link that carries no level, or one the game cannot play, is explained
+// in German; the start gesture then starts the game as ever.
+test('a tampered link: said in German, the game still runs', async (context, url) => {
+  const hash = fs.readFileSync(path.join(referenceDir, 'link', 'hash'), 'utf8').trim();
+  const cells = hash.slice('#level=a'.length);
+  const menu = readTrace(path.join(referenceDir, 'whole', 'trace')).findIndex(([, l]) => l.startsWith('key'));
+  const whole = readTrace(path.join(referenceDir, 'whole', 'trace')).slice(0, menu).map(([, l]) => l);
+  const cases = [
+    { hash: `#level=a_${cells.slice(1)}`, says: 'Felder, die es im Spiel nicht gibt' },
+    { hash: hash.slice(0, -1), says: 'unvollständig oder zu lang' },
+    { hash: `#level=a${'A'.repeat(100000)}`, says: 'unvollständig oder zu lang' },
+    { hash: `#level=a${cells.slice(0, 50)}%ZZ${cells.slice(53)}`, says: 'Zeichen, die in keinem Level' },
+    { hash: `#level=a${cells.slice(0, 50)}+/=${cells.slice(53)}`, says: 'Zeichen, die in keinem Level' },
+    { hash: `#level=b${cells}`, says: 'kein Level dieser Seite' },
+    // Floor everywhere, a box in the last cell.
+    { hash: `#level=a${'A'.repeat(55)}D`, says: 'nicht ringsum von Mauern' },
+    { hash: `#level=a${'S'.repeat(56)}`, says: 'Startfeld' },
+  ];
+  for (const { hash: tampered, says } of cases) {
+    const page = await openGame(context, url + tampered);
+    const link = await until(page, 'the link checked', () => window.quaderrollenDebug.link);
+    const notice = await page.$eval('#notice', (n) => !n.hidden && n.textContent);
+    if (!link.problem || !notice || !notice.includes(says)) {
+      throw new Error(`${tampered.slice(0, 80)}: the page says ${JSON.stringify(notice)}`);
+    }
+    await start(page);
+    await ready(page, menu);
+    const run = await page.evaluate(() => window.quaderrollenDebug.current());
+    if (run.levnum !== setupLevnum(true)) throw new Error(`${tampered.slice(0, 80)}: the game read ${JSON.stringify(run.levnum)}`);
+    expectSameLines(run.trace, whole, 'the start');
+    if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+    await page.close();
+  }
+});
+
+// An own l1 (the shipped l5, one number a line) uploaded takes the shipped
+// one's place and a level past 22 extends the game; a file the game cannot
+// read is refused. The download is the file `werkzeug level make` writes.
+test('own levels: uploaded, played, downloaded as level make writes them', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'own', 'trace'));
+  const page = await openGame(context, url);
+  await page.click('#levels-button');
+  const upload = async (file) => {
+    const before = await page.$eval('#levels-status', (s) => s.textContent);
+    const input = await page.$('#levels-file');
+    await input.uploadFile(file);
+    await until(page, 'the upload', (b) => document.getElementById('levels-status').textContent !== b, 10000, before);
+    return page.$eval('#levels-status', (s) => s.textContent);
+  };
+  const uploads = path.join(referenceDir, 'own', 'upload');
+  const broken = await upload(path.join(uploads, 'l2'));
+  if (!broken.includes('kein spielbares Level') || !broken.includes('112 Zahlen')) throw new Error(`l2: ${broken}`);
+  const first = await upload(path.join(uploads, 'l1'));
+  if (!first.includes('„l1“')) throw new Error(`l1: ${first}`);
+  const extra = path.join(fs.mkdtempSync(path.join(referenceDir, 'upload-')), 'mein level.txt');
+  fs.copyFileSync(path.join(uploads, 'l1'), extra);
+  const second = await upload(extra);
+  if (!second.includes('„l23“')) throw new Error(`mein level.txt: ${second}`);
+  const listed = await page.$$eval('#levels-list li', (items) => items.map((i) => i.dataset.name));
+  if (listed.join(' ') !== 'l1 l23') throw new Error(`the list shows ${listed.join(' ')}`);
+
+  const downloads = fs.mkdtempSync(path.join(referenceDir, 'downloads-'));
+  const cdp = await page.browser().target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
+  await page.click('#levels-list li[data-name="l1"] button');
+  const file = path.join(downloads, 'l1');
+  const started = Date.now();
+  while (!fs.existsSync(file) && Date.now() - started < 20000) await sleep(50);
+  const made = fs.readFileSync(path.join(referenceDir, 'own', 'made'));
+  if (!fs.existsSync(file) || !fs.readFileSync(file).equals(made)) throw new Error('the download differs from level make\'s file');
+  await cdp.detach();
+
+  await page.click('#levels-close');
+  await start(page);
+  const levnum = await page.evaluate(() => window.quaderrollenDebug.current().levnum);
+  if (levnum !== '23\r\n1\r\n') throw new Error(`the run read levnum ${JSON.stringify(levnum)}`);
+  await typeKey(page, 'Enter', { lines: linesBefore(trace, 4000) });
+  await expectCanvas(page, path.join(referenceDir, 'own', 'shots', 'level.png'), linesBefore(trace, 7000));
+  if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+  await page.close();
+});
+
+// --- offline, installable, a new build, a sub-path ------------------------------
+
+// The menu reached as ever, from the start.
+async function playsToMenu(page, what) {
+  const whole = readTrace(path.join(referenceDir, 'whole', 'trace'));
+  const menu = whole.findIndex(([, l]) => l.startsWith('key'));
+  await until(page, `the module (${what})`, () => window.quaderrollenDebug && window.quaderrollenDebug.runs.length > 0);
+  await start(page);
+  await ready(page, menu);
+  const run = await page.evaluate(() => window.quaderrollenDebug.current());
+  expectSameLines(run.trace, whole.slice(0, menu).map(([, l]) => l), `the start (${what})`);
+}
+
+// Waits until the service worker controls the page and holds its build.
+async function offlineReady(page) {
+  await until(page, 'the service worker', async () => {
+    if (!navigator.serviceWorker.controller) return false;
+    const build = document.querySelector('meta[name="quaderrollen-build"]').content;
+    return (await caches.keys()).includes(`quaderrollen-${build}`);
+  }, 30000);
+}
+
+// A copy of the build with one file changed, as the next build would be:
+// a new build name everywhere the old one stood.
+function nextBuild(dir) {
+  const copy = fs.mkdtempSync(path.join(referenceDir, 'next-build-'));
+  fs.cpSync(pageDir, copy, { recursive: true });
+  const old = /content="([0-9a-f]+)"/.exec(fs.readFileSync(path.join(copy, 'index.html'), 'utf8'))[1];
+  const build = old.split('').reverse().join('');
+  for (const name of ['index.html', 'offline.js']) {
+    const file = path.join(copy, name);
+    fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replaceAll(old, build));
+  }
+  fs.appendFileSync(path.join(copy, 'spiel_page.js'), '\nwindow.quaderrollenNextBuild = true;\n');
+  return { dir: copy, build };
+}
+
+// After one visit the page plays with its server gone; a new build is what
+// the next visit gets, every file of it, and then that one plays offline.
+test('offline after one visit, and a new build served whole', async (context) => {
+  let server = await serve(pageDir);
+  const port = server.address().port;
+  const address = `http://127.0.0.1:${port}/?debug`;
+  const page = await openGame(context, address);
+  await offlineReady(page);
+  await stop(server);
+  await page.reload();
+  await playsToMenu(page, 'offline');
+
+  const next = nextBuild(pageDir);
+  server = await serve(next.dir, () => {}, { port });
+  await page.reload();
+  await playsToMenu(page, 'the next build');
+  const loaded = await page.evaluate(() => ({
+    marked: window.quaderrollenNextBuild === true,
+    files: performance.getEntriesByType('resource').map((e) => e.name).filter((n) => n.includes('?v=')),
+  }));
+  const foreign = loaded.files.filter((n) => !n.endsWith(`?v=${next.build}`));
+  if (!loaded.marked || loaded.files.length < 7 || foreign.length > 0) {
+    throw new Error(`the next visit loaded ${JSON.stringify(loaded)}`);
+  }
+  await offlineReady(page);
+  await stop(server);
+  await page.reload();
+  await playsToMenu(page, 'the next build offline');
+  if (!(await page.evaluate(() => window.quaderrollenNextBuild === true))) throw new Error('offline, the old build came back');
+  await page.close();
+});
+
+// Chromium's own check of the manifest and of what installing needs (in
+// the browser's own profile: nothing installs from a private one).
+test('installable: the manifest as Chromium reads it', async (context, url) => {
+  const page = await openGame(context.browser().defaultBrowserContext(), url);
+  await offlineReady(page);
+  const cdp = await page.createCDPSession();
+  const manifest = await cdp.send('Page.getAppManifest');
+  if (manifest.errors.length > 0 || !manifest.data) throw new Error(`manifest: ${JSON.stringify(manifest.errors)}`);
+  const parsed = JSON.parse(manifest.data);
+  if (parsed.display !== 'standalone' || parsed.icons.length !== 2) throw new Error(`manifest: ${manifest.data}`);
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  if (installabilityErrors.length > 0) throw new Error(`not installable: ${JSON.stringify(installabilityErrors)}`);
+  await page.close();
+});
+
+// Served from a part of a site, the page loads only from there.
+test('from a sub-path of a site', async (context) => {
+  const server = await serve(pageDir, () => {}, { prefix: '/sub/' });
+  const page = await openGame(context, `http://127.0.0.1:${server.address().port}/sub/?debug`);
+  await playsToMenu(page, '/sub/');
+  await offlineReady(page);
+  if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+  await page.close();
+  await stop(server);
 });
 
 // --- served wrong, and the end -------------------------------------------------

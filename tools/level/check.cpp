@@ -7,6 +7,17 @@
 
 namespace level {
 
+std::optional<PlayFault> playFault(const game::Board& board) {
+    // The player can stand only where it could step to.
+    if (game::aheadOutcome(board.at(game::kStart)) != game::MoveOutcome::Step) return PlayFault::StartNotWalkable;
+    if (reachesPastBoard(board)) return PlayFault::NotEnclosed;
+    return std::nullopt;
+}
+
+std::string_view playFaultText(PlayFault fault) {
+    return fault == PlayFault::StartNotWalkable ? "start not walkable" : "not enclosed";
+}
+
 CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) {
     game::Board board;
     try {
@@ -14,9 +25,7 @@ CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) 
     } catch (const media::ServiceError& e) {
         return {false, "error " + std::to_string(e.number)};
     }
-    // The player can stand only where it could step to.
-    if (game::aheadOutcome(board.at(game::kStart)) != game::MoveOutcome::Step) return {false, "start not walkable"};
-    if (reachesPastBoard(board)) return {false, "not enclosed"};
+    if (const auto fault = playFault(board)) return {false, std::string(playFaultText(*fault))};
     const auto solution = solve(board);
     if (!solution) return {false, "unsolvable"};
     return {true, "ok, " + std::to_string(countOnLevel(board, game::TileCode::Box)) + " boxes, " +

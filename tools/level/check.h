@@ -3,8 +3,11 @@
 // player may stand on, walls that keep every move on the board, solvable.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "game/board.h"
 
 namespace level {
 
@@ -12,6 +15,13 @@ struct CheckResult {
     bool ok = false;
     std::string verdict;  // "ok, B boxes, T targets, shortest M moves" or the fault
 };
+
+// What keeps a board from being played safely, found without the search for
+// a solution: the start the player cannot stand on, or walls that let a move
+// reach past the board. Nothing when neither holds.
+enum class PlayFault { StartNotWalkable, NotEnclosed };
+std::optional<PlayFault> playFault(const game::Board& board);
+std::string_view playFaultText(PlayFault fault);
 
 CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name);
 

@@ -10,6 +10,7 @@
 #include "tools/files/replace_file.h"
 #include "tools/level/check.h"
 #include "tools/level/level_file.h"
+#include "tools/level/level_link.h"
 #include "tools/level/solver.h"
 #include "tools/werkzeug/command.h"
 #include "tools/werkzeug/input_file.h"
@@ -112,11 +113,59 @@ int runMake(const std::string& drawingPath, const std::string& out) {
     return 0;
 }
 
+// The address part that carries the level to a web page.
+int runLink(const std::string& given) {
+    if (const auto problem = levelFileProblem(given)) {
+        std::cerr << given << ": " << *problem << "\n";
+        return 1;
+    }
+    const auto [dir, name] = splitName(given);
+    game::Board board;
+    try {
+        board = level::readLevelFile(dir, name);
+    } catch (const media::ServiceError& e) {
+        std::cerr << given << ": error " << e.number << "\n";
+        return e.number;
+    }
+    const auto link = level::levelLink(board);
+    if (!link) {
+        for (int k = 0; k < game::kLevelCells; ++k) {
+            const game::Cell cell = game::levelCell(k);
+            const int value = board.at(cell);
+            if (value < 0 || value > 4) {
+                std::cerr << given << ": code " << value << " at column " << cell.column << ", row " << cell.row
+                          << "; a link holds only the codes 0 to 4\n";
+                break;
+            }
+        }
+        return 1;
+    }
+    std::cout << "#" << *link << "\n";
+    return 0;
+}
+
+int runMakeFromLink(const std::string& text, const std::string& out) {
+    level::LinkFault fault = level::LinkFault::None;
+    const auto board = level::boardFromLink(text, fault);
+    if (!board) {
+        std::cerr << "--from-link: " << level::linkFaultText(fault) << "\n";
+        return 1;
+    }
+    std::string error;
+    if (!werkzeug::writeFileReplacing(out, level::levelFileText(*board), error)) {
+        std::cerr << out << ": " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 struct LevelOptions {
     std::vector<std::string> checkNames;
     std::string solveName;
     std::string showName;
-    std::string makeIn, makeOut;
+    std::vector<std::string> makeFiles;
+    std::string fromLink;
+    std::string linkName;
 };
 
 werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
@@ -136,10 +185,25 @@ werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
     show->add_option("NAME", opt->showName, "Level file")->required();
     show->callback([&exitCode, opt] { exitCode = runShow(opt->showName); });
 
-    auto* make = sub->add_subcommand("make", "Write the level file for a level drawn as text");
-    make->add_option("IN", opt->makeIn, "Drawing: 8 lines of up to 14 cells")->required();
-    make->add_option("NAME", opt->makeOut, "Level file to write")->required();
-    make->callback([&exitCode, opt] { exitCode = runMake(opt->makeIn, opt->makeOut); });
+    auto* make = sub->add_subcommand("make", "Write the level file for a level drawn as text, or for a link");
+    make->add_option("IN NAME", opt->makeFiles,
+                     "Drawing (8 lines of up to 14 cells) and the level file to write; NAME alone with --from-link")
+        ->required()
+        ->expected(1, 2);
+    make->add_option("--from-link", opt->fromLink, "The level of a link (#level=...) instead of a drawing");
+    make->callback([&exitCode, opt, make] {
+        const bool fromLink = make->count("--from-link") > 0;
+        if (opt->makeFiles.size() != (fromLink ? 1U : 2U)) {
+            throw CLI::ValidationError(fromLink ? "with --from-link, give only NAME" : "give IN and NAME");
+        }
+        exitCode = fromLink ? runMakeFromLink(opt->fromLink, opt->makeFiles[0])
+                            : runMake(opt->makeFiles[0], opt->makeFiles[1]);
+    });
+
+    auto* link =
+        sub->add_subcommand("link", "Print the address part (#level=...) that carries a level to the web page");
+    link->add_option("NAME", opt->linkName, "Level file (codes 0 to 4 only)")->required();
+    link->callback([&exitCode, opt] { exitCode = runLink(opt->linkName); });
 });
 
 }  // namespace

@@ -106,9 +106,11 @@ const quaderrollenSound = (function () {
   }
 
   // What the page writes before a start: "N CR LF d CR LF", as the setup
-  // tool writes it, N the levels the page has and d the sound digit.
-  function writeLevnum(module) {
-    const bytes = levelCount(module) + '\r\n' + (soundOn() ? '1' : '0') + '\r\n';
+  // tool writes it, N the levels the page has (or `levels`, for a run of a
+  // linked level alone) and d the sound digit.
+  function writeLevnum(module, levels) {
+    const count = levels === undefined ? levelCount(module) : levels;
+    const bytes = count + '\r\n' + (soundOn() ? '1' : '0') + '\r\n';
     module.FS.writeFile('/data/levnum', bytes);
     return bytes;
   }

@@ -3,7 +3,9 @@
 // context, the sound button, what the page says when the game cannot run,
 // and a fresh module instance for every run. The game reaches it through
 // the functions of web_page_lib.js; the picture goes through picture_view.js
-// and the sound choice through sound_setting.js.
+// and the sound choice through sound_setting.js. A level carried by the
+// address ("#level=...", own_levels.js) is played alone, as a game of one
+// level; own levels (levels_panel.js) join the game's files at every start.
 (function () {
   // Without sound the sample clock counts performance.now() at this rate.
   const kSilentRate = 48000;
@@ -15,6 +17,11 @@
   const kAudioHoldMilliseconds = 2000;
 
   const debugging = new URLSearchParams(location.search).has('debug');
+  // The build this page belongs to (written in by scripts/web.sh): the
+  // module's files are asked for with it, so they are this build's.
+  const buildMeta = document.querySelector('meta[name="quaderrollen-build"]');
+  const build = buildMeta ? buildMeta.content : '';
+  const buildQuery = build ? '?v=' + build : '';
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const prompt = document.getElementById('prompt');
@@ -25,6 +32,17 @@
   const notice = document.getElementById('notice');
   const noticeText = document.getElementById('notice-text');
   const resetButton = document.getElementById('reset');
+  const offer = document.getElementById('offer');
+  const offerText = document.getElementById('offer-text');
+  const offerAgain = document.getElementById('offer-again');
+  const offerGame = document.getElementById('offer-game');
+
+  // The address's level, checked once the module is there: its file text,
+  // or null. The page plays it alone until the player asks for the game.
+  const linkHash = /^#level=/.test(location.hash) ? location.hash : null;
+  let linkChecked = false;
+  let linkLevel = null;
+  let playingLink = linkHash !== null;
 
   let audio = null;  // one AudioContext for the page, shared by the runs
   let run = null;    // the run now on the page
@@ -98,6 +116,11 @@
     this.held = false;   // the page suspended the context itself
     this.resuming = false;
     this.holdTimer = 0;
+    this.linked = false;     // a run of the linked level alone
+    this.sawLevel = false;   // it has shown the level's 640-wide screen
+    this.lastTaken = null;   // the code of the key the game took last
+    this.keysTaken = 0;
+    this.won = false;        // the linked level is solved; the victory shows
   }
 
   Run.prototype.begin = function () {
@@ -192,6 +215,21 @@
   Run.prototype.present = function (rgba, width, height) {
     if (this.ended) return;
     quaderrollenPicture.show(rgba, width, height);
+    // The linked level was left when a 320-wide screen follows it: the
+    // victory picture after the last box, the menu after Escape. (The
+    // loading screen before the title is 640 wide too; the level comes
+    // only after the menu took the second of the page's Enter keys.)
+    if (this.linked) {
+      if (width === 640 && this.keysTaken >= 2) {
+        this.sawLevel = true;
+      } else if (this.sawLevel && !this.won) {
+        if (this.lastTaken === 'Escape') {
+          this.leave('escape');
+        } else {
+          this.win();
+        }
+      }
+    }
     if (this.debug && this.debug.firstPicture === undefined) {
       const debug = this.debug;
       debug.firstPicture = null;
@@ -204,7 +242,14 @@
     this.wake();
   };
 
-  Run.prototype.nextKey = function () { return this.keys.shift(); };
+  Run.prototype.nextKey = function () {
+    const event = this.keys.shift();
+    if (event) {
+      this.lastTaken = event.code;
+      this.keysTaken++;
+    }
+    return event;
+  };
 
   Run.prototype.sleep = function (milliseconds, wakeUp) {
     const self = this;
@@ -221,6 +266,37 @@
     waker();
   };
 
+  // Ends the run where it is: the game is never woken again and its last
+  // screen stays.
+  Run.prototype.stop = function () {
+    this.ended = true;
+    this.waker = null;
+    clearTimeout(this.timer);
+    clearTimeout(this.holdTimer);
+    this.keys = [];
+  };
+
+  function showOffer(text) {
+    offerText.textContent = text;
+    offer.hidden = false;
+    offerAgain.focus();
+  }
+
+  // Left with Escape: the game would wait in its menu, so the run ends there.
+  Run.prototype.leave = function (how) {
+    this.stop();
+    if (this.debug) this.debug.left = how;
+    showOffer('Das Level aus dem Link ist verlassen.');
+  };
+
+  // Solved: the game goes on to its victory picture and tune, and the keys
+  // are the offer's from now on.
+  Run.prototype.win = function () {
+    this.won = true;
+    if (this.debug) this.debug.left = 'done';
+    showOffer('Geschafft! Das Level aus dem Link ist gelöst.');
+  };
+
   Run.prototype.finished = function (exitCode, failedFile) {
     this.ended = true;
     clearTimeout(this.holdTimer);
@@ -235,6 +311,7 @@
       noticeText.textContent = 'Das Spiel konnte die Datei „' + failedFile + '“ nicht lesen (Fehler ' + exitCode +
           '). Diese Datei schreibt die Seite vor jedem Start aus ihren Einstellungen. „Einstellungen ' +
           'zurücksetzen“ stellt den Ton wieder so ein, wie das Spiel ausgeliefert wird, und startet es neu.';
+      resetButton.hidden = false;
       notice.hidden = false;
       resetButton.focus();
     } else {
@@ -249,6 +326,7 @@
     const thisRun = run;
     if (run.debug) window.quaderrollenDebug.runs.push(run.debug);
     run.module = createQuaderrollen({
+      locateFile: function (file, dir) { return (dir || '') + file + buildQuery; },
       qrPage: run,
       print: function (text) { console.log(text); },
       printErr: function (text) { console.warn(text); },
@@ -259,20 +337,54 @@
         quaderrollenSound.takeOverOldFile(module);
         showSoundSetting();
       }
+      if (linkHash !== null && !linkChecked) checkLink(module);
     }, function () {
       if (thisRun === run) showMessage(kLoadFailedMessage);
     });
   }
 
-  // The game reads "levnum" once, at its start: the page writes it from
-  // this browser's choice just before.
+  // The level of the address, read and checked by the module's rules. A
+  // link that gives none is explained, and the page offers the game.
+  function checkLink(module) {
+    linkChecked = true;
+    let level;
+    try {
+      level = quaderrollenLevels.fromLink(module, linkHash);
+    } catch (e) {
+      level = { problem: 'Der Link enthält kein Level dieser Seite.' };
+    }
+    if (window.quaderrollenDebug) window.quaderrollenDebug.link = level;
+    if (level.problem) {
+      playingLink = false;
+      noticeText.textContent = level.problem + ' Ein Klick oder eine Taste startet das Spiel.';
+      resetButton.hidden = true;
+      notice.hidden = false;
+      return;
+    }
+    linkLevel = level.text;
+    if (!prompt.classList.contains('message')) prompt.textContent = 'Klicken oder Taste drücken: das Level aus dem Link';
+  }
+
+  // The game reads its files once, at its start: the page writes "levnum"
+  // from this browser's choice just before, and the own levels, or the
+  // linked level alone as level 1 of a game of one level (the game then
+  // starts it straight from the title, with the two Enter keys a player
+  // would type: one the title takes, one for "Neues Spiel").
   function startRun(context) {
     const thisRun = run;
     thisRun.audio = context;
     thisRun.rate = context ? context.sampleRate : kSilentRate;
     thisRun.module.then(function (module) {
       try {
-        quaderrollenSound.writeLevnum(module);
+        if (playingLink && linkLevel !== null) {
+          thisRun.linked = true;
+          module.FS.writeFile('/data/l1', linkLevel);
+          quaderrollenSound.writeLevnum(module, 1);
+          for (let i = 0; i < 2; i++) thisRun.keys.push({ code: 'Enter', key: 'Enter', modifiers: 0 });
+        } else {
+          quaderrollenLevels.writeInto(module);
+          quaderrollenSound.writeLevnum(module);
+        }
       } catch (e) {
         // The game then reads what is there, and says so if it cannot.
       }
@@ -288,8 +400,10 @@
   }
 
   function restart() {
+    if (run && !run.ended) run.stop();
     restartButton.hidden = true;
     notice.hidden = true;
+    offer.hidden = true;
     if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
     const context = startAudio();
     createRun();
@@ -328,10 +442,20 @@
     starting = true;
     const context = startAudio();
     prompt.hidden = true;
+    notice.hidden = true;
     if (run) startRun(context);
   }
 
   restartButton.addEventListener('click', restart);
+  offerAgain.addEventListener('click', restart);
+  // The game proper, at its start; the address loses the level, so that a
+  // reload starts the game too.
+  offerGame.addEventListener('click', function () {
+    playingLink = false;
+    history.replaceState(null, '', location.pathname + location.search);
+    restart();
+  });
+  quaderrollenLevelsPanel.attach(function () { return run.module; });
 
   resetButton.addEventListener('click', function () {
     quaderrollenSound.reset();
@@ -362,6 +486,10 @@
   const kModifierKeys = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock', 'ScrollLock'];
 
   window.addEventListener('keydown', function (event) {
+    // Keys in the level panel are the panel's; while it is open nothing
+    // starts behind it.
+    if (quaderrollenLevelsPanel.holdsFocus()) return;
+    if (!prompt.hidden && quaderrollenLevelsPanel.isOpen()) return;
     if (!prompt.hidden) {
       if (!event.repeat && !browserKey(event)) startGesture(event);
       return;
@@ -372,7 +500,7 @@
       return;
     }
     if (browserKey(event)) return;
-    if (run && run.ended) {
+    if (run && (run.ended || run.won)) {
       // After the end the page's buttons take Tab and, the one with the
       // focus, Enter and Space; any other key starts anew.
       if (event.code === 'Tab') return;
@@ -397,7 +525,7 @@
         startGesture(event);
         return;
       }
-      if (run && run.ended) {
+      if (run && (run.ended || run.won)) {
         restart();
       } else if (run && run.started) {
         run.key(button.dataset.code, button.dataset.key, 0);
@@ -423,6 +551,10 @@
 
   const servedFromFile = location.protocol === 'file:';
   if (servedFromFile) showMessage(kFileMessage);
+  // Played once, the page plays on without the network (offline.js).
+  if (build && !servedFromFile && 'serviceWorker' in navigator) {
+    navigator.serviceWorker.register('offline.js').catch(function () {});
+  }
 
   window.quaderrollenPage = {
     moduleLoaded: function () {
