@@ -152,7 +152,7 @@ int runMakeFromLink(const std::string& text, const std::string& out) {
         return 1;
     }
     std::string error;
-    if (!werkzeug::writeFileReplacing(out, level::levelFileText(*board), error)) {
+    if (!files::writeFileReplacing(out, level::levelFileText(*board), error)) {
         std::cerr << out << ": " << error << "\n";
         return 1;
     }
