@@ -21,7 +21,7 @@ void BM_SolveLevel(benchmark::State& state) {
         benchmark::DoNotOptimize(solution);
     }
     state.counters["moves"] = static_cast<double>(moves);
-    state.counters["states"] = static_cast<double>(stats.statesStored);
+    state.counters["states"] = static_cast<double>(stats.statesTaken);
 }
 BENCHMARK(BM_SolveLevel)->DenseRange(1, 22)->Unit(benchmark::kMillisecond);
 

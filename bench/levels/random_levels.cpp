@@ -1,6 +1,7 @@
 #include "bench/levels/random_levels.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace benchlevels {
 namespace {
@@ -55,10 +56,75 @@ game::Board randomLevel(uint64_t seed) {
     return game::boardOf(codes);
 }
 
-std::vector<game::Board> randomLevels(int count, uint64_t seed) {
+namespace {
+
+// The cells from which a lone box reaches a target: pushes walked back from
+// every target, the box and the player behind it on floor only.
+std::vector<bool> cellsReachingATarget(const game::LevelCodes& codes) {
+    auto at = [&codes](int column, int row) {
+        if (column < 1 || column > game::kLevelColumns || row < 1 || row > game::kLevelRows)
+            return code(TileCode::Wall);
+        return codes[static_cast<size_t>((row - 1) * game::kLevelColumns + column - 1)];
+    };
+    std::vector<bool> reaches(game::kLevelCells, false);
+    std::vector<int> queue;
+    for (int k = 0; k < game::kLevelCells; ++k)
+        if (codes[static_cast<size_t>(k)] == code(TileCode::Target)) queue.push_back(k);
+    constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const game::Cell to = game::levelCell(queue[i]);
+        for (const auto& s : kSteps) {
+            const int column = to.column - s[0], row = to.row - s[1];  // the box came from here
+            if (at(column, row) != code(TileCode::Floor) || at(column - s[0], row - s[1]) != code(TileCode::Floor))
+                continue;
+            const int k = (row - 1) * game::kLevelColumns + column - 1;
+            if (reaches[static_cast<size_t>(k)]) continue;
+            reaches[static_cast<size_t>(k)] = true;
+            queue.push_back(k);
+        }
+    }
+    return reaches;
+}
+
+}  // namespace
+
+game::Board randomLevelLiveBoxes(uint64_t seed) {
+    // The walls as randomLevel draws them, then targets, then boxes.
+    game::LevelCodes codes{};
+    {
+        const game::Board drawn = randomLevel(seed);
+        for (int k = 0; k < game::kLevelCells; ++k) {
+            const int16_t c = drawn.at(game::levelCell(k));
+            codes[static_cast<size_t>(k)] = c == code(TileCode::Wall) ? c : code(TileCode::Floor);
+        }
+    }
+    Draw draw{seed ^ 0x5DEECE66Dull};
+    std::vector<int> free;
+    for (int k = 0; k < game::kLevelCells; ++k)
+        if (codes[static_cast<size_t>(k)] == code(TileCode::Floor) && !(game::levelCell(k) == game::kStart))
+            free.push_back(k);
+    const int boxes = kFewestBoxes + draw.below(kMostBoxes - kFewestBoxes + 1);
+    for (int i = 0; i < boxes && !free.empty(); ++i) {
+        const size_t j = static_cast<size_t>(draw.below(static_cast<int>(free.size())));
+        codes[static_cast<size_t>(free[j])] = code(TileCode::Target);
+        free.erase(free.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+    const std::vector<bool> reaches = cellsReachingATarget(codes);
+    std::vector<int> live;
+    for (int k : free)
+        if (reaches[static_cast<size_t>(k)]) live.push_back(k);
+    for (int i = 0; i < boxes && !live.empty(); ++i) {
+        const size_t j = static_cast<size_t>(draw.below(static_cast<int>(live.size())));
+        codes[static_cast<size_t>(live[j])] = code(TileCode::Box);
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+    return game::boardOf(codes);
+}
+
+std::vector<game::Board> randomLevels(int count, uint64_t seed, game::Board (*kind)(uint64_t)) {
     std::vector<game::Board> levels;
     levels.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) levels.push_back(randomLevel(seed + static_cast<uint64_t>(i)));
+    for (int i = 0; i < count; ++i) levels.push_back(kind(seed + static_cast<uint64_t>(i)));
     return levels;
 }
 

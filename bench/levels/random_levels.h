@@ -16,9 +16,17 @@ namespace benchlevels {
 inline constexpr int kSetSize = 300;
 inline constexpr uint64_t kSetSeed = 20261225;
 
+// Boxes anywhere on the free cells, the level as drawn by chance: most such
+// levels have a box stuck from the start.
 game::Board randomLevel(uint64_t seed);
 
-// Levels seed, seed + 1, ...
-std::vector<game::Board> randomLevels(int count, uint64_t seed);
+// The harder kind a level maker draws: the targets first, then each box on
+// a free cell from which a lone box could be pushed onto some target (over
+// floor, never across a target), so that no box is lost from the start.
+inline constexpr uint64_t kLiveSetSeed = 20261226;
+game::Board randomLevelLiveBoxes(uint64_t seed);
+
+// Levels seed, seed + 1, ... of one kind.
+std::vector<game::Board> randomLevels(int count, uint64_t seed, game::Board (*kind)(uint64_t) = randomLevel);
 
 }  // namespace benchlevels

@@ -7,7 +7,8 @@
 
 namespace level {
 
-CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) {
+CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name,
+                       std::optional<std::chrono::duration<double>> budget) {
     game::Board board;
     try {
         board = readLevelFile(dir, name);
@@ -17,11 +18,13 @@ CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) 
     // The player can stand only where it could step to.
     if (game::aheadOutcome(board.at(game::kStart)) != game::MoveOutcome::Step) return {false, "start not walkable"};
     if (reachesPastBoard(board)) return {false, "not enclosed"};
-    const auto solution = solve(board);
-    if (!solution) return {false, "unsolvable"};
-    return {true, "ok, " + std::to_string(countOnLevel(board, game::TileCode::Box)) + " boxes, " +
-                      std::to_string(countOnLevel(board, game::TileCode::Target)) + " targets, shortest " +
-                      std::to_string(solution->moves.size()) + " moves"};
+    const BudgetedSolve result = solveWithin(board, budget);
+    if (result.verdict == Verdict::Unsolvable) return {false, "unsolvable"};
+    if (result.verdict == Verdict::Undecided) return {false, undecidedText(result, budget)};
+    const std::string counts = "ok, " + std::to_string(countOnLevel(board, game::TileCode::Box)) + " boxes, " +
+                               std::to_string(countOnLevel(board, game::TileCode::Target)) + " targets, ";
+    if (!result.shortest) return {true, counts + "shortest " + undecidedText(result, budget)};
+    return {true, counts + "shortest " + std::to_string(result.shortest->moves.size()) + " moves"};
 }
 
 }  // namespace level

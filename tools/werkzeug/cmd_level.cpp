@@ -1,8 +1,10 @@
 // werkzeug level: check, solve, draw and make level files.
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,18 +31,20 @@ FileRef splitName(const std::string& given) {
     return {parent.empty() ? std::filesystem::path(".") : parent, path.filename().string()};
 }
 
-int runCheck(const std::vector<std::string>& names) {
+using Budget = std::optional<std::chrono::duration<double>>;
+
+int runCheck(const std::vector<std::string>& names, Budget budget) {
     int exitCode = 0;
     for (const auto& given : names) {
         const auto [dir, name] = splitName(given);
-        const auto result = level::checkLevel(dir, name);
+        const auto result = level::checkLevel(dir, name, budget);
         std::cout << given << ": " << result.verdict << "\n";
         if (!result.ok) exitCode = 1;
     }
     return exitCode;
 }
 
-int runSolve(const std::string& given) {
+int runSolve(const std::string& given, Budget budget) {
     const auto [dir, name] = splitName(given);
     game::Board board;
     try {
@@ -49,12 +53,16 @@ int runSolve(const std::string& given) {
         std::cout << "error " << e.number << "\n";
         return e.number;
     }
-    const auto solution = level::solve(board);
-    if (!solution) {
+    const auto result = level::solveWithin(board, budget);
+    if (result.verdict == level::Verdict::Unsolvable) {
         std::cout << "unsolvable\n";
         return 1;
     }
-    std::cout << solution->moves << "\n";
+    if (!result.shortest) {
+        std::cout << level::undecidedText(result, budget) << "\n";
+        return 1;
+    }
+    std::cout << result.shortest->moves << "\n";
     return 0;
 }
 
@@ -92,10 +100,13 @@ int runMake(const std::string& drawingPath, const std::string& out) {
 
 struct LevelOptions {
     std::vector<std::string> checkNames;
+    double checkBudget = 0, solveBudget = 0;  // seconds; 0: no limit
     std::string solveName;
     std::string showName;
     std::string makeIn, makeOut;
 };
+
+Budget budgetOf(double seconds) { return seconds > 0 ? Budget{seconds} : std::nullopt; }
 
 werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
     auto opt = std::make_shared<LevelOptions>();
@@ -104,11 +115,15 @@ werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
 
     auto* check = sub->add_subcommand("check", "Read each level as the game does and prove it solvable");
     check->add_option("NAME", opt->checkNames, "Level files (a directory part is allowed)")->required();
-    check->callback([&exitCode, opt] { exitCode = runCheck(opt->checkNames); });
+    check->add_option("--budget", opt->checkBudget, "Seconds the search may take for each level (default: no limit)")
+        ->check(CLI::PositiveNumber);
+    check->callback([&exitCode, opt] { exitCode = runCheck(opt->checkNames, budgetOf(opt->checkBudget)); });
 
     auto* solve = sub->add_subcommand("solve", "Print a shortest solution in moves as the letters L R U D");
     solve->add_option("NAME", opt->solveName, "Level file")->required();
-    solve->callback([&exitCode, opt] { exitCode = runSolve(opt->solveName); });
+    solve->add_option("--budget", opt->solveBudget, "Seconds the search may take (default: no limit)")
+        ->check(CLI::PositiveNumber);
+    solve->callback([&exitCode, opt] { exitCode = runSolve(opt->solveName, budgetOf(opt->solveBudget)); });
 
     auto* show = sub->add_subcommand("show", "Draw a level file as text (# wall, $ box, . target, _ blank)");
     show->add_option("NAME", opt->showName, "Level file")->required();

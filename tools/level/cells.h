@@ -1,0 +1,70 @@
+#pragma once
+// The board's cells as numbers (Board::indexOf) and sets of them as bits:
+// the solver's states are a few of these sets, compared and hashed whole.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "game/board.h"
+#include "tools/level/moves.h"
+
+namespace level {
+
+inline constexpr int kCells = game::Board::kCells;
+inline constexpr int kNoCell = -1;
+
+// One bit per board cell.
+struct Cells {
+    std::array<uint64_t, 3> words{};
+    static_assert(kCells <= 3 * 64);
+
+    bool has(int cell) const { return (words[static_cast<size_t>(cell >> 6)] >> (cell & 63)) & 1; }
+    void add(int cell) { words[static_cast<size_t>(cell >> 6)] |= uint64_t{1} << (cell & 63); }
+    void remove(int cell) { words[static_cast<size_t>(cell >> 6)] &= ~(uint64_t{1} << (cell & 63)); }
+    bool empty() const { return (words[0] | words[1] | words[2]) == 0; }
+    int count() const { return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]); }
+    bool operator==(const Cells&) const = default;
+    template <typename F>
+    void forEach(F f) const {
+        for (int w = 0; w < 3; ++w)
+            for (uint64_t bits = words[static_cast<size_t>(w)]; bits; bits &= bits - 1)
+                f(w * 64 + std::countr_zero(bits));
+    }
+};
+
+// A direction's place in kDirections is its value, and opposite directions
+// are neighbours there (Left Right, Up Down), so d ^ 1 turns one round.
+constexpr bool directionsPaired() {
+    for (size_t d = 0; d < std::size(kDirections); ++d) {
+        if (static_cast<size_t>(kDirections[d]) != d) return false;
+        const game::Step a = stepOf(kDirections[d]), b = stepOf(kDirections[d ^ 1]);
+        if (a.dx != -b.dx || a.dy != -b.dy) return false;
+    }
+    return true;
+}
+static_assert(directionsPaired());
+inline constexpr int kDirectionCount = 4;
+constexpr int opposite(int d) { return d ^ 1; }
+
+// kNeighbours[cell][d]: the cell one step in direction d, kNoCell past the
+// board. Worked out at compile time: the search asks for it in every loop.
+using NeighbourTable = std::array<std::array<int16_t, kDirectionCount>, kCells>;
+constexpr NeighbourTable neighbourTable() {
+    NeighbourTable table{};
+    for (int cell = 0; cell < kCells; ++cell) {
+        for (size_t d = 0; d < kDirectionCount; ++d) {
+            const game::Cell next =
+                game::Cell{cell % game::Board::kColumns, cell / game::Board::kColumns} + stepOf(kDirections[d]);
+            table[static_cast<size_t>(cell)][d] =
+                static_cast<int16_t>(game::Board::contains(next) ? game::Board::indexOf(next) : kNoCell);
+        }
+    }
+    return table;
+}
+inline constexpr NeighbourTable kNeighbours = neighbourTable();
+
+inline int neighbour(int cell, int d) { return kNeighbours[static_cast<size_t>(cell)][static_cast<size_t>(d)]; }
+
+}  // namespace level
