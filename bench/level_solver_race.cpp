@@ -1,7 +1,8 @@
 // The level solver beside the one it replaced, on the random levels of
 // bench/levels and on the shipped ones: each level solved by each solver in
 // a child process of its own, one core each, so that the time is the
-// child's own and the peak memory its ru_maxrss. The old solver gets a cap
+// child's CPU time (user and system, as wait4 reports it: other programs on
+// the machine do not count) and the peak memory its ru_maxrss. The old solver gets a cap
 // of CPU time; a level it does not finish within it counts as not finished.
 //
 //   level_solver_race [--jobs N] [--cap SECONDS] [--count N] [--csv FILE]
@@ -36,7 +37,7 @@ enum class Which { Old, New };
 struct Result {
     char verdict = 'N';  // S solvable, U unsolvable, N not finished
     long moves = -1;
-    double seconds = 0;
+    double seconds = 0;  // CPU time
     long maxRssKiB = 0;
     size_t ownBytes = 0;  // the new search's own tables at their peak
 };
@@ -110,9 +111,9 @@ std::vector<std::map<Which, Result>> race(const std::vector<game::Board>& boards
         close(job->fd);
         if (got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
             std::sscanf(line, "%c %ld %lf %zu", &r.verdict, &r.moves, &r.seconds, &r.ownBytes);
-        else
-            r.seconds = capSeconds;  // killed at the cap of CPU time
         r.maxRssKiB = usage.ru_maxrss;
+        r.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         results[job->level][job->which] = r;
         running.erase(job);
     }
@@ -181,9 +182,7 @@ int report(const std::string& title, const std::vector<std::map<Which, Result>>&
     return disagree;
 }
 
-void writeCsv(const std::string& path, const std::string& set, const std::vector<std::map<Which, Result>>& results,
-              std::ofstream& out) {
-    (void)path;
+void writeCsv(const std::string& set, const std::vector<std::map<Which, Result>>& results, std::ofstream& out) {
     for (size_t i = 0; i < results.size(); ++i)
         for (Which w : {Which::Old, Which::New}) {
             const Result& r = results[i].at(w);
@@ -217,9 +216,9 @@ int main(int argc, char** argv) {
     if (!csv.empty()) {
         std::ofstream out(csv);
         out << "set,level,solver,verdict,moves,seconds,maxrss_kib,own_bytes\n";
-        writeCsv(csv, "shipped", shippedResults, out);
-        writeCsv(csv, "random", randomResults, out);
-        writeCsv(csv, "live", liveResults, out);
+        writeCsv("shipped", shippedResults, out);
+        writeCsv("random", randomResults, out);
+        writeCsv("live", liveResults, out);
     }
     return disagree == 0 ? 0 : 1;
 }

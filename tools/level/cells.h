@@ -26,6 +26,11 @@ struct Cells {
     bool empty() const { return (words[0] | words[1] | words[2]) == 0; }
     int count() const { return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]); }
     bool operator==(const Cells&) const = default;
+    int first() const {
+        for (size_t w = 0; w < words.size(); ++w)
+            if (words[w]) return static_cast<int>(w * 64) + std::countr_zero(words[w]);
+        return -1;
+    }
     template <typename F>
     void forEach(F f) const {
         for (int w = 0; w < 3; ++w)
@@ -33,6 +38,52 @@ struct Cells {
                 f(w * 64 + std::countr_zero(bits));
     }
 };
+
+// The cells one step from any of `c`, in any direction, before walls: the
+// step left never lands in the last column nor the step right in the first
+// (one row's end is the next row's start in the numbering).
+struct CellSteps {
+    Cells notFirstColumn, notLastColumn;
+    constexpr CellSteps() {
+        for (int cell = 0; cell < kCells; ++cell) {
+            const int column = cell % game::Board::kColumns;
+            if (column != 0) notFirstColumn.words[static_cast<size_t>(cell >> 6)] |= uint64_t{1} << (cell & 63);
+            if (column != game::Board::kColumns - 1)
+                notLastColumn.words[static_cast<size_t>(cell >> 6)] |= uint64_t{1} << (cell & 63);
+        }
+    }
+    static constexpr Cells up(const Cells& c, int k) {  // cell i to i + k
+        return {{c.words[0] << k, (c.words[1] << k) | (c.words[0] >> (64 - k)),
+                 (c.words[2] << k) | (c.words[1] >> (64 - k))}};
+    }
+    static constexpr Cells down(const Cells& c, int k) {  // cell i to i - k
+        return {{(c.words[0] >> k) | (c.words[1] << (64 - k)), (c.words[1] >> k) | (c.words[2] << (64 - k)),
+                 c.words[2] >> k}};
+    }
+    constexpr Cells around(const Cells& c) const {
+        const Cells right = up(c, 1), left = down(c, 1), below = up(c, game::Board::kColumns),
+                    above = down(c, game::Board::kColumns);
+        Cells out;
+        for (size_t w = 0; w < 3; ++w)
+            out.words[w] = (right.words[w] & notFirstColumn.words[w]) | (left.words[w] & notLastColumn.words[w]) |
+                           below.words[w] | above.words[w];
+        return out;
+    }
+};
+inline constexpr CellSteps kCellSteps;
+
+// Every cell connected to `seed` through cells of `open` (the seed itself
+// whether open or not).
+inline Cells floodFrom(const Cells& seed, const Cells& open) {
+    Cells region = seed;
+    for (;;) {
+        const Cells grown = kCellSteps.around(region);
+        Cells next;
+        for (size_t w = 0; w < 3; ++w) next.words[w] = region.words[w] | (grown.words[w] & open.words[w]);
+        if (next == region) return region;
+        region = next;
+    }
+}
 
 // A direction's place in kDirections is its value, and opposite directions
 // are neighbours there (Left Right, Up Down), so d ^ 1 turns one round.

@@ -37,6 +37,7 @@ Layout::Layout(const game::Board& board) {
             targetCells.push_back(cell);
         }
         aheadGround[at] = game::aheadOutcome(ground[at]);
+        if (aheadGround[at] == MoveOutcome::Step) stepGround.add(cell);
         beyondGround[at] = game::boxOutcome(ground[at]);
     }
     // The start is not examined by the game: the player stands there

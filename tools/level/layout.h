@@ -36,6 +36,8 @@ struct Layout {
     // through ground it may step on. A push leaves the player where the box
     // was, so a box that moves at all is pushed from and through these.
     Cells playerArea;
+    // The cells whose ground the player steps onto, boxes aside.
+    Cells stepGround;
     // pushesTo[i][cell]: the fewest pushes that bring a lone box from cell
     // onto targetCells[i], kFar if none can. Boxes only get in each other's
     // way and walls only grow where targets were, so this is a lower bound

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -81,7 +82,9 @@ struct Memory {
     }
 };
 
-// States stored once, found again through an open-addressed index.
+// States stored once, found again through an open-addressed index. A slot
+// holds the node's number and the upper half of its key's hash, so that a
+// probe reads a node only when the halves agree.
 class StateTable {
 public:
     explicit StateTable(Memory& memory) : memory_(memory) {}
@@ -90,16 +93,19 @@ public:
     // nothing when memory ran out.
     std::optional<std::pair<uint32_t, bool>> intern(const Key& key) {
         if (nodes_.size() * 2 >= slots_.size() && !rehash()) return std::nullopt;
+        const uint64_t hash = hashOf(key);
+        const uint64_t tag = hash & kTagMask;
         const size_t mask = slots_.size() - 1;
-        for (size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
-            const uint32_t slot = slots_[at];
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const uint64_t slot = slots_[at];
             if (slot == 0) {
                 if (!memory_.grow(nodes_)) return std::nullopt;
                 nodes_.push_back(Node{key});
-                slots_[at] = static_cast<uint32_t>(nodes_.size());
+                slots_[at] = tag | nodes_.size();
                 return std::pair{static_cast<uint32_t>(nodes_.size() - 1), true};
             }
-            if (nodes_[slot - 1].key == key) return std::pair{slot - 1, false};
+            const auto index = static_cast<uint32_t>((slot & ~kTagMask) - 1);
+            if ((slot & kTagMask) == tag && nodes_[index].key == key) return std::pair{index, false};
         }
     }
     Node& operator[](uint32_t i) { return nodes_[i]; }
@@ -111,44 +117,46 @@ public:
     }
 
 private:
+    static constexpr uint64_t kTagMask = ~uint64_t{0} << 32;
+
     bool rehash() {
         const size_t size = std::max<size_t>(1024, slots_.size() * 2);
-        if (memory_.used + size * sizeof(uint32_t) > memory_.limit) {
+        if (memory_.used + size * sizeof(uint64_t) > memory_.limit) {
             memory_.exhausted = true;
             return false;
         }
         memory_.release(slots_);
-        memory_.used += size * sizeof(uint32_t);
+        memory_.used += size * sizeof(uint64_t);
         memory_.peak = std::max(memory_.peak, memory_.used);
         slots_.assign(size, 0);
         const size_t mask = size - 1;
         for (size_t i = 0; i < nodes_.size(); ++i) {
-            size_t at = hashOf(nodes_[i].key) & mask;
+            const uint64_t hash = hashOf(nodes_[i].key);
+            size_t at = hash & mask;
             while (slots_[at] != 0) at = (at + 1) & mask;
-            slots_[at] = static_cast<uint32_t>(i + 1);
+            slots_[at] = (hash & kTagMask) | (i + 1);
         }
         return true;
     }
 
     Memory& memory_;
     std::vector<Node> nodes_;
-    std::vector<uint32_t> slots_;
+    std::vector<uint64_t> slots_;
 };
 
 // The player's walk from where it stands, through cells it may enter, to
 // every cell it can reach without pushing.
 struct Walk {
     std::array<int16_t, kCells> dist{};
-    std::array<int8_t, kCells> arrivedBy{};  // the direction of the last step
-    int first = kCells;                      // the lowest cell reached
+    // The direction of the last step, where dist >= 0; read nowhere else.
+    std::array<int8_t, kCells> arrivedBy;  // NOLINT(cppcoreguidelines-pro-type-member-init)
 
     Walk(const Layout& layout, const Cells& boxes, int from) {
         dist.fill(-1);
         dist[static_cast<size_t>(from)] = 0;
-        std::array<int16_t, kCells> queue{};
+        std::array<int16_t, kCells> queue;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
         size_t head = 0, tail = 0;
         queue[tail++] = static_cast<int16_t>(from);
-        first = from;
         while (head < tail) {
             const int at = queue[head++];
             for (int d = 0; d < kDirectionCount; ++d) {
@@ -157,7 +165,6 @@ struct Walk {
                 dist[static_cast<size_t>(next)] = static_cast<int16_t>(dist[static_cast<size_t>(at)] + 1);
                 arrivedBy[static_cast<size_t>(next)] = static_cast<int8_t>(d);
                 queue[tail++] = static_cast<int16_t>(next);
-                first = std::min(first, next);
             }
         }
     }
@@ -174,6 +181,15 @@ struct Walk {
     }
 };
 
+// The cells the player can walk to from `from`, as a set: what the first
+// stage needs of a walk, without the lengths.
+Cells regionOf(const Layout& layout, const Cells& boxes, int from) {
+    Cells seed, open;
+    seed.add(from);
+    for (size_t w = 0; w < 3; ++w) open.words[w] = layout.stepGround.words[w] & ~boxes.words[w];
+    return floodFrom(seed, open);
+}
+
 struct Push {
     int standAt = 0;
     int direction = 0;
@@ -184,12 +200,12 @@ struct Push {
 
 // Every push the player can make from `key` that does not lose the level,
 // with the least pushes still needed after it.
-template <typename F>
-void forEachLivePush(const Layout& layout, MatchingBound& matchingBound, const Key& key, const Walk& walk, F f) {
+template <typename Reaches, typename F>
+void forEachLivePush(const Layout& layout, MatchingBound& matchingBound, const Key& key, Reaches reaches, F f) {
     key.boxes.forEach([&](int box) {
         for (int d = 0; d < kDirectionCount; ++d) {
             const int stand = neighbour(box, opposite(d));
-            if (stand == kNoCell || !walk.reaches(stand)) continue;
+            if (stand == kNoCell || !reaches(stand)) continue;
             // A test past the board would end the game (error 9); no
             // solution makes one.
             const int beyond = neighbour(box, d);
@@ -276,7 +292,7 @@ struct Search::Impl {
         }
         Key first = start;
         const bool startWalkable = layout.walkable(start.boxes, start.player);
-        first.player = startWalkable ? static_cast<uint8_t>(Walk(layout, start.boxes, start.player).first) : kStartMark;
+        first.player = startWalkable ? regionMark(start) : kStartMark;
         const auto interned = table.intern(first);
         if (!interned || !memory.grow(decideOpen)) {
             stop();
@@ -302,7 +318,9 @@ struct Search::Impl {
     bool running() const { return !stopped && stage != Stage::Finished; }
 
     // The region's mark for the player of `key`, standing where the key says.
-    uint8_t regionMark(const Key& key) const { return static_cast<uint8_t>(Walk(layout, key.boxes, key.player).first); }
+    uint8_t regionMark(const Key& key) const {
+        return static_cast<uint8_t>(regionOf(layout, key.boxes, key.player).first());
+    }
 
     void stepDecide() {
         if (decideOpen.empty()) return decide(Verdict::Unsolvable);
@@ -311,22 +329,24 @@ struct Search::Impl {
         decideOpen.pop_back();
         const Key here = table[at].key;
         const int from = here.player == kStartMark ? static_cast<int>(start.player) : here.player;
-        const Walk walk(layout, here.boxes, from);
+        const Cells region = regionOf(layout, here.boxes, from);
         bool solved = false;
-        forEachLivePush(layout, matchingBound, here, walk, [&](const Push& push) {
-            if (solved || stopped) return;
-            if (push.completes) {
-                solved = true;
-                return;
-            }
-            Key child = push.after;
-            child.player = regionMark(child);
-            const auto interned = table.intern(child);
-            if (!interned || !memory.grow(decideOpen)) return stop();
-            if (!interned->second) return;
-            decideOpen.push_back({push.bound, interned->first});
-            std::push_heap(decideOpen.begin(), decideOpen.end());
-        });
+        forEachLivePush(
+            layout, matchingBound, here, [&region](int cell) { return region.has(cell); },
+            [&](const Push& push) {
+                if (solved || stopped) return;
+                if (push.completes) {
+                    solved = true;
+                    return;
+                }
+                Key child = push.after;
+                child.player = regionMark(child);
+                const auto interned = table.intern(child);
+                if (!interned || !memory.grow(decideOpen)) return stop();
+                if (!interned->second) return;
+                decideOpen.push_back({push.bound, interned->first});
+                std::push_heap(decideOpen.begin(), decideOpen.end());
+            });
         if (stopped || !solved) return;
         decide(Verdict::Solvable);
         beginShortest();
@@ -356,21 +376,23 @@ struct Search::Impl {
         node.done = true;
         const Key here = node.key;
         const Walk walk(layout, here.boxes, here.player);
-        forEachLivePush(layout, matchingBound, here, walk, [&](const Push& push) {
-            if (stopped) return;
-            const int32_t cost = entry.cost + walk.dist[static_cast<size_t>(push.standAt)] + 1;
-            const auto interned = table.intern(push.after);
-            if (!interned || !memory.grow(shortestOpen)) return stop();
-            Node& child = table[interned->first];
-            if (!interned->second && (child.done || child.cost <= cost)) return;
-            child.cost = cost;
-            child.parent = entry.node;
-            child.standAt = static_cast<uint8_t>(push.standAt);
-            child.direction = static_cast<int8_t>(push.direction);
-            child.completes = push.completes;
-            shortestOpen.push_back({cost + push.bound, cost, interned->first});
-            std::push_heap(shortestOpen.begin(), shortestOpen.end());
-        });
+        forEachLivePush(
+            layout, matchingBound, here, [&walk](int cell) { return walk.reaches(cell); },
+            [&](const Push& push) {
+                if (stopped) return;
+                const int32_t cost = entry.cost + walk.dist[static_cast<size_t>(push.standAt)] + 1;
+                const auto interned = table.intern(push.after);
+                if (!interned || !memory.grow(shortestOpen)) return stop();
+                Node& child = table[interned->first];
+                if (!interned->second && (child.done || child.cost <= cost)) return;
+                child.cost = cost;
+                child.parent = entry.node;
+                child.standAt = static_cast<uint8_t>(push.standAt);
+                child.direction = static_cast<int8_t>(push.direction);
+                child.completes = push.completes;
+                shortestOpen.push_back({cost + push.bound, cost, interned->first});
+                std::push_heap(shortestOpen.begin(), shortestOpen.end());
+            });
     }
 
     void finishShortest(uint32_t goal) {
