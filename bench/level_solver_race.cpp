@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -123,7 +124,7 @@ std::vector<std::map<Which, Result>> race(const std::vector<game::Board>& boards
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    const auto at = static_cast<size_t>(p / 100.0 * static_cast<double>(v.size() - 1) + 0.5);
+    const auto at = static_cast<size_t>(std::lround(p / 100.0 * static_cast<double>(v.size() - 1)));
     return v[std::min(at, v.size() - 1)];
 }
 

@@ -229,7 +229,7 @@ TEST(LevelSearch, ASliceWhoseTimeIsUpTakesNoState) {
 }
 
 TEST(LevelSearch, StaysUndecidedWithinItsMemoryLimit) {
-    constexpr size_t kLimit = 64 * 1024;
+    constexpr size_t kLimit = size_t{64} << 10;
     level::Search search(shipped(17), level::SearchLimits{kLimit});
     while (!search.finished() && !search.outOfMemory()) {
         search.run(level::Slice::states(50));

@@ -104,6 +104,10 @@ struct FreezeTest {
     const Cells& boxes;
     const Cells& openTargets;
     Cells assumedFixed;  // boxes taken as walls while their neighbours are judged
+    // Boxes judged, at most: a large block of boxes could otherwise be judged
+    // along every path through it. Past the limit a box counts as free to
+    // move, which can only miss a frozen box, never invent one.
+    int judgementsLeft = 64;
 
     bool boxBarredFrom(int cell) {
         if (cell == kNoCell) return true;
@@ -126,6 +130,7 @@ struct FreezeTest {
     // each hold the others, none of them can be the first to move.
     bool barred(int cell) {
         if (assumedFixed.has(cell)) return true;
+        if (judgementsLeft-- <= 0) return false;
         assumedFixed.add(cell);
         const bool result = axisBarred(cell, 0) && axisBarred(cell, 2);
         assumedFixed.remove(cell);

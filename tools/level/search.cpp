@@ -148,8 +148,7 @@ private:
 // every cell it can reach without pushing.
 struct Walk {
     std::array<int16_t, kCells> dist{};
-    // The direction of the last step, where dist >= 0; read nowhere else.
-    std::array<int8_t, kCells> arrivedBy;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::array<uint8_t, kCells> arrivedBy{};  // the direction of the last step
 
     Walk(const Layout& layout, const Cells& boxes, int from) {
         dist.fill(-1);
@@ -163,7 +162,7 @@ struct Walk {
                 const int next = neighbour(at, d);
                 if (next == kNoCell || dist[static_cast<size_t>(next)] >= 0 || !layout.walkable(boxes, next)) continue;
                 dist[static_cast<size_t>(next)] = static_cast<int16_t>(dist[static_cast<size_t>(at)] + 1);
-                arrivedBy[static_cast<size_t>(next)] = static_cast<int8_t>(d);
+                arrivedBy[static_cast<size_t>(next)] = static_cast<uint8_t>(d);
                 queue[tail++] = static_cast<int16_t>(next);
             }
         }
@@ -257,8 +256,12 @@ struct Search::Impl {
     Solution solution;
     size_t work = 0;
     bool stopped = false;
+    int32_t movesFound = INT32_MAX;  // the moves of the first stage's solution
 
-    // First stage: states by their bound, the deepest first among equals.
+    // First stage: states by their pushes so far and their bound, the bound
+    // weighted so that a solution comes soon but not at any length (its
+    // moves bound the second stage); the deepest first among equals.
+    static constexpr int kDecideWeight = 2;
     struct DecideEntry {
         int bound;
         uint32_t node;
@@ -330,13 +333,13 @@ struct Search::Impl {
         const Key here = table[at].key;
         const int from = here.player == kStartMark ? static_cast<int>(start.player) : here.player;
         const Cells region = regionOf(layout, here.boxes, from);
-        bool solved = false;
+        std::optional<Push> last;
         forEachLivePush(
             layout, matchingBound, here, [&region](int cell) { return region.has(cell); },
             [&](const Push& push) {
-                if (solved || stopped) return;
+                if (last || stopped) return;
                 if (push.completes) {
-                    solved = true;
+                    last = push;
                     return;
                 }
                 Key child = push.after;
@@ -344,12 +347,41 @@ struct Search::Impl {
                 const auto interned = table.intern(child);
                 if (!interned || !memory.grow(decideOpen)) return stop();
                 if (!interned->second) return;
-                decideOpen.push_back({push.bound, interned->first});
+                Node& node = table[interned->first];
+                node.parent = at;
+                node.standAt = static_cast<uint8_t>(push.standAt);
+                node.direction = static_cast<int8_t>(push.direction);
+                node.cost = table[at].cost + 1;
+                decideOpen.push_back({node.cost + kDecideWeight * push.bound, interned->first});
                 std::push_heap(decideOpen.begin(), decideOpen.end());
             });
-        if (stopped || !solved) return;
+        if (stopped || !last) return;
         decide(Verdict::Solvable);
+        movesFound = movesOfFirstSolution(at, *last);
         beginShortest();
+    }
+
+    // The moves the first stage's solution takes, its pushes ending with
+    // `last` from the state `at`, each walk as short as it can be: no
+    // shortest solution takes more, so the second stage drops every state
+    // whose estimate does.
+    int32_t movesOfFirstSolution(uint32_t at, const Push& last) {
+        std::vector<std::pair<int, int>> pushes{{last.standAt, last.direction}};
+        for (; at != 0; at = table[at].parent) pushes.emplace_back(table[at].standAt, table[at].direction);
+        Key play = start;
+        int32_t moves = 0;
+        for (auto it = pushes.rbegin(); it != pushes.rend(); ++it) {
+            const auto [standAt, direction] = *it;
+            moves += Walk(layout, play.boxes, play.player).dist[static_cast<size_t>(standAt)] + 1;
+            const int box = neighbour(standAt, direction), beyond = neighbour(box, direction);
+            play.boxes.remove(box);
+            if (play.openTargets.has(beyond))
+                play.openTargets.remove(beyond);
+            else
+                play.boxes.add(beyond);
+            play.player = static_cast<uint8_t>(box);
+        }
+        return moves;
     }
 
     void beginShortest() {
@@ -381,6 +413,7 @@ struct Search::Impl {
             [&](const Push& push) {
                 if (stopped) return;
                 const int32_t cost = entry.cost + walk.dist[static_cast<size_t>(push.standAt)] + 1;
+                if (cost + push.bound > movesFound) return;
                 const auto interned = table.intern(push.after);
                 if (!interned || !memory.grow(shortestOpen)) return stop();
                 Node& child = table[interned->first];
