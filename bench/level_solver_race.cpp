@@ -1,25 +1,27 @@
 // The level solver beside the one it replaced, on the random levels of
 // bench/levels and on the shipped ones: each level solved by each solver in
-// a child process of its own, one core each, so that the time is the
-// child's CPU time (user and system, as wait4 reports it: other programs on
-// the machine do not count) and the peak memory its ru_maxrss. The old solver gets a cap
+// a child process of its own, one core each: the time is the child's CPU
+// time (other programs on the machine do not count), the peak memory its
+// ru_maxrss. The old solver gets a cap
 // of CPU time; a level it does not finish within it counts as not finished.
 //
 //   level_solver_race [--jobs N] [--cap SECONDS] [--count N] [--csv FILE]
 //
 // Prints a line for every level where the verdicts or the lengths differ,
-// then the table of both solvers: levels decided, time at the median, the
-// 90th and 99th percentile and the worst, peak memory, and the ratios.
+// then the table of both solvers: levels finished, time at the median, the
+// 90th and 99th percentile and the worst, peak memory, and the ratios. The
+// new search is timed twice: to its verdict (what an editor asks for, run
+// in slices) and to its shortest solution.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -36,31 +38,46 @@ namespace {
 enum class Which { Old, New };
 
 struct Result {
-    char verdict = 'N';  // S solvable, U unsolvable, N not finished
-    long moves = -1;
-    double seconds = 0;  // CPU time
+    char verdict = 'N';        // S solvable, U unsolvable, N undecided (stopped, or killed at the cap)
+    long moves = -1;           // the shortest solution's, when found
+    double decideSeconds = 0;  // CPU time until the verdict
+    double seconds = 0;        // CPU time of the whole run
     long maxRssKiB = 0;
     size_t ownBytes = 0;  // the new search's own tables at their peak
 };
 
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);  // the process clock reads 0 under RLIMIT_CPU
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Runs in the child: solves and writes one line to `fd`.
 [[noreturn]] void solveInChild(const game::Board& board, Which which, int fd) {
-    const auto begin = std::chrono::steady_clock::now();
+    const double begin = cpuSeconds();
     Result r;
     if (which == Which::Old) {
         const auto s = solver_1_0::solve(board);
         r.verdict = s ? 'S' : 'U';
         r.moves = s ? static_cast<long>(s->moves.size()) : -1;
+        r.decideSeconds = cpuSeconds() - begin;
     } else {
+        // The verdict as an editor asks for it, in slices, then the rest.
         level::Search search(board);
+        while (search.verdict() == level::Verdict::Undecided && !search.finished() && !search.outOfMemory())
+            search.run(level::Slice::states(256));
+        r.decideSeconds = cpuSeconds() - begin;
         while (!search.finished() && !search.outOfMemory()) search.run(level::Slice{});
-        r.verdict = search.verdict() == level::Verdict::Unsolvable ? 'U' : (search.shortest() ? 'S' : 'N');
+        r.verdict = search.verdict() == level::Verdict::Unsolvable ? 'U'
+                    : search.verdict() == level::Verdict::Solvable ? 'S'
+                                                                   : 'N';
         r.moves = search.shortest() ? static_cast<long>(search.shortest()->moves.size()) : -1;
         r.ownBytes = search.peakMemory();
     }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    char line[128];
-    const int n = std::snprintf(line, sizeof line, "%c %ld %.9f %zu\n", r.verdict, r.moves, r.seconds, r.ownBytes);
+    r.seconds = cpuSeconds() - begin;
+    char line[160];
+    const int n = std::snprintf(line, sizeof line, "%c %ld %.9f %.9f %zu\n", r.verdict, r.moves, r.decideSeconds,
+                                r.seconds, r.ownBytes);
     if (write(fd, line, static_cast<size_t>(n)) != n) _exit(2);
     _exit(0);
 }
@@ -73,10 +90,26 @@ struct Job {
 };
 
 // Every (level, solver) pair, `jobs` children at a time.
-std::vector<std::map<Which, Result>> race(const std::vector<game::Board>& boards, int jobs, int capSeconds) {
-    std::vector<std::map<Which, Result>> results(boards.size());
+// The program itself, started afresh for each child so that neither its
+// time nor its memory carries anything of the parent's.
+std::string self;
+
+std::vector<game::Board> levelSet(const std::string& name, int count) {
+    if (name == "shipped") {
+        std::vector<game::Board> shipped;
+        for (int n = 1; n <= 22; ++n) shipped.push_back(level::readLevelFile(QR_DATA_DIR, "l" + std::to_string(n)));
+        return shipped;
+    }
+    if (name == "live")
+        return benchlevels::randomLevels(count, benchlevels::kLiveSetSeed, benchlevels::randomLevelLiveBoxes);
+    return benchlevels::randomLevels(count, benchlevels::kSetSeed);
+}
+
+std::vector<std::map<Which, Result>> race(const std::string& set, int count, int jobs, int capSeconds) {
+    const size_t levels = levelSet(set, count).size();
+    std::vector<std::map<Which, Result>> results(levels);
     std::vector<std::pair<size_t, Which>> todo;
-    for (size_t i = 0; i < boards.size(); ++i) {
+    for (size_t i = 0; i < levels; ++i) {
         todo.emplace_back(i, Which::New);
         todo.emplace_back(i, Which::Old);
     }
@@ -91,11 +124,17 @@ std::vector<std::map<Which, Result>> race(const std::vector<game::Board>& boards
             const pid_t pid = fork();
             if (pid == 0) {
                 close(fds[0]);
+                dup2(fds[1], STDOUT_FILENO);
                 if (which == Which::Old) {
                     const rlimit cpu{static_cast<rlim_t>(capSeconds), static_cast<rlim_t>(capSeconds)};
                     setrlimit(RLIMIT_CPU, &cpu);
                 }
-                solveInChild(boards[level], which, fds[1]);
+                const std::string index = std::to_string(level), n = std::to_string(count);
+                const char* const args[] = {self.c_str(), "--child",     set.c_str(),
+                                            n.c_str(),    index.c_str(), which == Which::Old ? "old" : "new",
+                                            nullptr};
+                execv(self.c_str(), const_cast<char* const*>(args));
+                _exit(3);
             }
             close(fds[1]);
             running.push_back({level, which, pid, fds[0]});
@@ -111,10 +150,13 @@ std::vector<std::map<Which, Result>> race(const std::vector<game::Board>& boards
         const ssize_t got = read(job->fd, line, sizeof line - 1);
         close(job->fd);
         if (got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            std::sscanf(line, "%c %ld %lf %zu", &r.verdict, &r.moves, &r.seconds, &r.ownBytes);
+            std::sscanf(line, "%c %ld %lf %lf %zu", &r.verdict, &r.moves, &r.decideSeconds, &r.seconds, &r.ownBytes);
         r.maxRssKiB = usage.ru_maxrss;
-        r.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        if (got <= 0) {  // killed at the cap: its CPU time as the system counted it
+            r.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+            r.decideSeconds = r.seconds;
+        }
         results[job->level][job->which] = r;
         running.erase(job);
     }
@@ -134,52 +176,74 @@ std::string ms(double seconds) {
     return text;
 }
 
+// One row of the table: how many levels, and the times at the percentiles.
+struct Row {
+    explicit Row(const char* n) : name(n) {}
+    const char* name;
+    long done = 0, within1s = 0;
+    std::vector<double> times;  // an unfinished level counts at least the cap
+    long maxRssKiB = 0;
+    void add(bool finished, double seconds, int capSeconds) {
+        done += finished;
+        within1s += finished && seconds <= 1.0;
+        times.push_back(finished ? seconds : std::max<double>(seconds, capSeconds));
+    }
+};
+
 // Compares the two and prints the table; the number of disagreements.
 int report(const std::string& title, const std::vector<std::map<Which, Result>>& results, int capSeconds) {
     int disagree = 0;
-    std::map<Which, std::vector<double>> times;
-    std::map<Which, long> worstRss, decided, solvable, within1s;
+    long solvable = 0, unsolvable = 0;
+    Row old("1.0 (verdict and shortest)"), verdict("new, verdict"), shortest("new, shortest solution");
     size_t worstOwn = 0;
     for (size_t i = 0; i < results.size(); ++i) {
         const Result& o = results[i].at(Which::Old);
         const Result& n = results[i].at(Which::New);
-        if (o.verdict != 'N' && (o.verdict != n.verdict || o.moves != n.moves)) {
+        const bool lengthsDiffer = o.verdict == 'S' && n.moves >= 0 && n.moves != o.moves;
+        if (o.verdict != 'N' && (o.verdict != n.verdict || lengthsDiffer)) {
             ++disagree;
             std::printf("%s %zu: old %c %ld moves, new %c %ld moves\n", title.c_str(), i, o.verdict, o.moves, n.verdict,
                         n.moves);
         }
-        for (Which w : {Which::Old, Which::New}) {
-            const Result& r = results[i].at(w);
-            times[w].push_back(r.verdict == 'N' ? std::max<double>(r.seconds, capSeconds) : r.seconds);
-            worstRss[w] = std::max(worstRss[w], r.maxRssKiB);
-            decided[w] += r.verdict != 'N';
-            solvable[w] += r.verdict == 'S';
-            within1s[w] += r.verdict != 'N' && r.seconds <= 1.0;
-        }
+        solvable += n.verdict == 'S';
+        unsolvable += n.verdict == 'U';
+        old.add(o.verdict != 'N', o.seconds, capSeconds);
+        verdict.add(n.verdict != 'N', n.decideSeconds, capSeconds);
+        shortest.add(n.verdict == 'U' || n.moves >= 0, n.seconds, capSeconds);
+        old.maxRssKiB = std::max(old.maxRssKiB, o.maxRssKiB);
+        shortest.maxRssKiB = std::max(shortest.maxRssKiB, n.maxRssKiB);
         worstOwn = std::max(worstOwn, n.ownBytes);
     }
-    std::printf("\n%s: %zu levels, %d disagreements where the old solver finished (cap %d s CPU)\n\n", title.c_str(),
-                results.size(), disagree, capSeconds);
-    std::printf("| solver | decided | solvable | within 1 s | median | 90th | 99th | worst | peak memory |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
-    for (Which w : {Which::Old, Which::New}) {
-        const auto& t = times[w];
-        std::printf("| %s | %ld | %ld | %ld | %s | %s | %s | %s | %.1f MiB |\n", w == Which::Old ? "1.0" : "new",
-                    decided[w], solvable[w], within1s[w], ms(percentile(t, 50)).c_str(), ms(percentile(t, 90)).c_str(),
-                    ms(percentile(t, 99)).c_str(), ms(percentile(t, 100)).c_str(),
-                    static_cast<double>(worstRss[w]) / 1024.0);
-    }
-    double total[2] = {0, 0};
-    for (Which w : {Which::Old, Which::New})
-        for (double s : times[w]) total[w == Which::New] += s;
     std::printf(
-        "\nold / new: median %.1f, 90th %.1f, 99th %.1f, worst %.1f; all together %s / %s; the new "
-        "search's own tables at most %.1f MiB\n",
-        percentile(times[Which::Old], 50) / percentile(times[Which::New], 50),
-        percentile(times[Which::Old], 90) / percentile(times[Which::New], 90),
-        percentile(times[Which::Old], 99) / percentile(times[Which::New], 99),
-        percentile(times[Which::Old], 100) / percentile(times[Which::New], 100), ms(total[0]).c_str(),
-        ms(total[1]).c_str(), static_cast<double>(worstOwn) / (1024.0 * 1024.0));
+        "\n%s: %zu levels (new: %ld solvable, %ld unsolvable), %d disagreements where the old solver "
+        "finished (cap %d s CPU)\n\n",
+        title.c_str(), results.size(), solvable, unsolvable, disagree, capSeconds);
+    std::printf("| solver | finished | within 1 s | median | 90th | 99th | worst | peak memory |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (const Row* row : {&old, &verdict, &shortest}) {
+        const auto& t = row->times;
+        std::printf("| %s | %ld | %ld | %s | %s | %s | %s |", row->name, row->done, row->within1s,
+                    ms(percentile(t, 50)).c_str(), ms(percentile(t, 90)).c_str(), ms(percentile(t, 99)).c_str(),
+                    ms(percentile(t, 100)).c_str());
+        if (row == &verdict)
+            std::printf(" |\n");
+        else
+            std::printf(" %.1f MiB |\n", static_cast<double>(row->maxRssKiB) / 1024.0);
+    }
+    double total[3] = {0, 0, 0};
+    for (double t : old.times) total[0] += t;
+    for (double t : verdict.times) total[1] += t;
+    for (double t : shortest.times) total[2] += t;
+    auto ratio = [&](const Row& r, double p) { return percentile(old.times, p) / percentile(r.times, p); };
+    std::printf("\nold / new verdict: median %.1f, 90th %.1f, 99th %.1f, worst %.1f\n", ratio(verdict, 50),
+                ratio(verdict, 90), ratio(verdict, 99), ratio(verdict, 100));
+    std::printf("old / new shortest: median %.1f, 90th %.1f, 99th %.1f, worst %.1f\n", ratio(shortest, 50),
+                ratio(shortest, 90), ratio(shortest, 99), ratio(shortest, 100));
+    std::printf(
+        "all together: old %s, new verdicts %s, new shortest %s; the new search's own tables at most %.1f "
+        "MiB\n",
+        ms(total[0]).c_str(), ms(total[1]).c_str(), ms(total[2]).c_str(),
+        static_cast<double>(worstOwn) / (1024.0 * 1024.0));
     return disagree;
 }
 
@@ -188,13 +252,19 @@ void writeCsv(const std::string& set, const std::vector<std::map<Which, Result>>
         for (Which w : {Which::Old, Which::New}) {
             const Result& r = results[i].at(w);
             out << set << ',' << i << ',' << (w == Which::Old ? "1.0" : "new") << ',' << r.verdict << ',' << r.moves
-                << ',' << r.seconds << ',' << r.maxRssKiB << ',' << r.ownBytes << '\n';
+                << ',' << r.decideSeconds << ',' << r.seconds << ',' << r.maxRssKiB << ',' << r.ownBytes << '\n';
         }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    self = "/proc/self/exe";
+    if (argc == 6 && std::string(argv[1]) == "--child") {
+        const auto boards = levelSet(argv[2], std::atoi(argv[3]));
+        solveInChild(boards[static_cast<size_t>(std::atoi(argv[4]))],
+                     std::string(argv[5]) == "old" ? Which::Old : Which::New, STDOUT_FILENO);
+    }
     int jobs = 4, cap = 30, count = benchlevels::kSetSize;
     std::string csv;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -204,19 +274,15 @@ int main(int argc, char** argv) {
         if (opt == "--count") count = std::atoi(argv[i + 1]);
         if (opt == "--csv") csv = argv[i + 1];
     }
-    std::vector<game::Board> shipped;
-    for (int n = 1; n <= 22; ++n) shipped.push_back(level::readLevelFile(QR_DATA_DIR, "l" + std::to_string(n)));
-    const auto random = benchlevels::randomLevels(count, benchlevels::kSetSeed);
-    const auto live = benchlevels::randomLevels(count, benchlevels::kLiveSetSeed, benchlevels::randomLevelLiveBoxes);
-    const auto shippedResults = race(shipped, jobs, cap);
-    const auto randomResults = race(random, jobs, cap);
-    const auto liveResults = race(live, jobs, cap);
+    const auto shippedResults = race("shipped", count, jobs, cap);
+    const auto randomResults = race("random", count, jobs, cap);
+    const auto liveResults = race("live", count, jobs, cap);
     int disagree = report("shipped levels", shippedResults, cap);
     disagree += report("random levels", randomResults, cap);
     disagree += report("random levels, every box able to reach a target alone", liveResults, cap);
     if (!csv.empty()) {
         std::ofstream out(csv);
-        out << "set,level,solver,verdict,moves,seconds,maxrss_kib,own_bytes\n";
+        out << "set,level,solver,verdict,moves,decide_seconds,seconds,maxrss_kib,own_bytes\n";
         writeCsv("shipped", shippedResults, out);
         writeCsv("random", randomResults, out);
         writeCsv("live", liveResults, out);
