@@ -25,7 +25,9 @@ struct Cells {
     void remove(int cell) { words[static_cast<size_t>(cell >> 6)] &= ~(uint64_t{1} << (cell & 63)); }
     bool empty() const { return (words[0] | words[1] | words[2]) == 0; }
     int count() const { return std::popcount(words[0]) + std::popcount(words[1]) + std::popcount(words[2]); }
-    bool operator==(const Cells&) const = default;
+    bool operator==(const Cells& o) const {
+        return words[0] == o.words[0] && words[1] == o.words[1] && words[2] == o.words[2];
+    }
     int first() const {
         for (size_t w = 0; w < words.size(); ++w)
             if (words[w]) return static_cast<int>(w * 64) + std::countr_zero(words[w]);

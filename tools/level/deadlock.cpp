@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 namespace level {
@@ -93,8 +94,38 @@ int MatchingBound::operator()(const Layout& layout, const Cells& boxes, const Ce
     });
     if (stuck || rows > static_cast<int>(open.size())) return kFar;
     if (distinct || rows == 0) return nearestSum;
+    if (!exact_ && open.size() <= 64) return matchable(rows, static_cast<int>(open.size())) ? nearestSum : kFar;
     const int total = assign(rows, static_cast<int>(open.size()));
     return total >= kFar ? kFar : total;
+}
+
+// Whether every box can have a target of its own at all, by augmenting
+// paths over the targets as the bits of a word.
+bool MatchingBound::matchable(int rows, int columns) {
+    const auto n = static_cast<size_t>(rows), m = static_cast<size_t>(columns);
+    reachable_.assign(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < m; ++j)
+            if (cost_[i * m + j] < kFar) reachable_[i] |= uint64_t{1} << j;
+    boxOfTarget_.assign(m, -1);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t tried = 0;
+        if (!augment(static_cast<int>(i), tried)) return false;
+    }
+    return true;
+}
+
+bool MatchingBound::augment(int box, uint64_t& tried) {
+    for (uint64_t free = reachable_[static_cast<size_t>(box)] & ~tried; free; free &= free - 1) {
+        const int target = std::countr_zero(free);
+        tried |= uint64_t{1} << target;
+        int& holder = boxOfTarget_[static_cast<size_t>(target)];
+        if (holder < 0 || augment(holder, tried)) {
+            holder = box;
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {

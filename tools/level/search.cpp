@@ -247,7 +247,7 @@ enum class Stage { Decide, Shortest, Finished };
 
 struct Search::Impl {
     Layout layout;
-    MatchingBound matchingBound;
+    MatchingBound matchingBound{false};  // exact in the second stage only
     Memory memory;
     StateTable table{memory};
     Key start;
@@ -388,6 +388,7 @@ struct Search::Impl {
         table.release();
         memory.release(decideOpen);
         stage = Stage::Shortest;
+        matchingBound.setExact(true);
         const auto interned = table.intern(start);
         if (!interned || !memory.grow(shortestOpen)) return stop();
         table[interned->first].cost = 0;
