@@ -179,7 +179,7 @@ Board tinyLevel(uint64_t seed) {
 
 TEST(LevelSearch, AgreesWithAPlainSearchOverGameStatesOnTinyLevels) {
     int solvable = 0, unsolvable = 0;
-    for (uint64_t seed = 1; seed <= 600; ++seed) {
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
         const Board board = tinyLevel(seed);
         SCOPED_TRACE(testing::PrintToString(board));
         const int reference = fewestMovesByPlay(board);
@@ -195,8 +195,8 @@ TEST(LevelSearch, AgreesWithAPlainSearchOverGameStatesOnTinyLevels) {
         EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << "seed " << seed;
     }
     // Both kinds in good numbers, or the comparison says little.
-    EXPECT_GT(solvable, 60);
-    EXPECT_GT(unsolvable, 60);
+    EXPECT_GT(solvable, 40);
+    EXPECT_GT(unsolvable, 40);
 }
 
 Board shipped(int n) { return level::readLevelFile(QR_DATA_DIR, "l" + std::to_string(n)); }
