@@ -1,6 +1,7 @@
 // The level search: verdicts and shortest lengths of small levels worked
 // out by hand, the search against a plain breadth-first search over whole
-// game states on many tiny random levels, and the promises of its slices.
+// game states on many tiny random levels, the promises of its slices, and
+// werkzeug's budget.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "media/service_error.h"
 #include "tests/support/board_print.h"
+#include "tests/support/process.h"
 #include "tools/level/level_file.h"
 #include "tools/level/moves.h"
 #include "tools/level/search.h"
@@ -267,6 +269,19 @@ TEST(LevelSearch, ABudgetTooShortForTheSearchLeavesItUndecided) {
     const auto result = level::solveWithin(shipped(17), std::chrono::duration<double>(0));
     EXPECT_EQ(result.verdict, Verdict::Undecided);
     EXPECT_EQ(level::undecidedText(result, std::chrono::duration<double>(1.5)), "undecided after 1.5 s");
+}
+
+TEST(LevelSearch, WerkzeugSaysUndecidedWhenTheBudgetRunsOut) {
+    // Level 17 takes tens of milliseconds to its shortest solution, far more
+    // than the budget; level 1 far less than its.
+    const std::string data = QR_DATA_DIR;
+    const auto solve =
+        testsupport::runProgram({QR_WERKZEUG, "level", "solve", "--budget", "0.001", data + "/l17"}, data);
+    EXPECT_EQ(solve.exitCode, 1);
+    EXPECT_EQ(solve.out, "undecided after 0.001 s\n");
+    const auto check = testsupport::runProgram({QR_WERKZEUG, "level", "check", "--budget", "60", data + "/l1"}, data);
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out, data + "/l1: ok, 1 boxes, 1 targets, shortest 10 moves\n");
 }
 
 }  // namespace
