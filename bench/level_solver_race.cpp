@@ -6,6 +6,7 @@
 // of CPU time; a level it does not finish within it counts as not finished.
 //
 //   level_solver_race [--jobs N] [--cap SECONDS] [--count N] [--csv FILE]
+//   level_solver_race --from FILE [--cap SECONDS]   (the table of a CSV written before)
 //
 // Prints a line for every level where the verdicts or the lengths differ,
 // then the table of both solvers: levels finished, time at the median, the
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -170,7 +172,10 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(at, v.size() - 1)];
 }
 
+constexpr double kNotFinished = std::numeric_limits<double>::infinity();
+
 std::string ms(double seconds) {
+    if (seconds == kNotFinished) return "not finished";
     char text[32];
     std::snprintf(text, sizeof text, seconds < 0.01 ? "%.2f ms" : "%.0f ms", seconds * 1000);
     return text;
@@ -181,12 +186,12 @@ struct Row {
     explicit Row(const char* n) : name(n) {}
     const char* name;
     long done = 0, within1s = 0;
-    std::vector<double> times;  // an unfinished level counts at least the cap
+    std::vector<double> times;  // kNotFinished for a level not finished
     long maxRssKiB = 0;
-    void add(bool finished, double seconds, int capSeconds) {
+    void add(bool finished, double seconds) {
         done += finished;
         within1s += finished && seconds <= 1.0;
-        times.push_back(finished ? seconds : std::max<double>(seconds, capSeconds));
+        times.push_back(finished ? seconds : kNotFinished);
     }
 };
 
@@ -207,9 +212,9 @@ int report(const std::string& title, const std::vector<std::map<Which, Result>>&
         }
         solvable += n.verdict == 'S';
         unsolvable += n.verdict == 'U';
-        old.add(o.verdict != 'N', o.seconds, capSeconds);
-        verdict.add(n.verdict != 'N', n.decideSeconds, capSeconds);
-        shortest.add(n.verdict == 'U' || n.moves >= 0, n.seconds, capSeconds);
+        old.add(o.verdict != 'N', o.seconds);
+        verdict.add(n.verdict != 'N', n.decideSeconds);
+        shortest.add(n.verdict == 'U' || n.moves >= 0, n.seconds);
         old.maxRssKiB = std::max(old.maxRssKiB, o.maxRssKiB);
         shortest.maxRssKiB = std::max(shortest.maxRssKiB, n.maxRssKiB);
         worstOwn = std::max(worstOwn, n.ownBytes);
@@ -230,18 +235,32 @@ int report(const std::string& title, const std::vector<std::map<Which, Result>>&
         else
             std::printf(" %.1f MiB |\n", static_cast<double>(row->maxRssKiB) / 1024.0);
     }
+    // Levels finished by both, summed.
     double total[3] = {0, 0, 0};
-    for (double t : old.times) total[0] += t;
-    for (double t : verdict.times) total[1] += t;
-    for (double t : shortest.times) total[2] += t;
-    auto ratio = [&](const Row& r, double p) { return percentile(old.times, p) / percentile(r.times, p); };
-    std::printf("\nold / new verdict: median %.1f, 90th %.1f, 99th %.1f, worst %.1f\n", ratio(verdict, 50),
-                ratio(verdict, 90), ratio(verdict, 99), ratio(verdict, 100));
-    std::printf("old / new shortest: median %.1f, 90th %.1f, 99th %.1f, worst %.1f\n", ratio(shortest, 50),
-                ratio(shortest, 90), ratio(shortest, 99), ratio(shortest, 100));
+    for (size_t i = 0; i < old.times.size(); ++i) {
+        if (old.times[i] == kNotFinished || shortest.times[i] == kNotFinished) continue;
+        total[0] += old.times[i];
+        total[1] += verdict.times[i];
+        total[2] += shortest.times[i];
+    }
+    // A level the old solver did not finish took it more than the cap.
+    auto ratio = [&](const Row& r, double p) {
+        const double o = percentile(old.times, p), n = percentile(r.times, p);
+        char text[32];
+        if (n == kNotFinished) return std::string("n/a");
+        if (o == kNotFinished)
+            std::snprintf(text, sizeof text, "> %.1f", capSeconds / n);
+        else
+            std::snprintf(text, sizeof text, "%.1f", o / n);
+        return std::string(text);
+    };
+    std::printf("\nold / new verdict: median %s, 90th %s, 99th %s, worst %s\n", ratio(verdict, 50).c_str(),
+                ratio(verdict, 90).c_str(), ratio(verdict, 99).c_str(), ratio(verdict, 100).c_str());
+    std::printf("old / new shortest: median %s, 90th %s, 99th %s, worst %s\n", ratio(shortest, 50).c_str(),
+                ratio(shortest, 90).c_str(), ratio(shortest, 99).c_str(), ratio(shortest, 100).c_str());
     std::printf(
-        "all together: old %s, new verdicts %s, new shortest %s; the new search's own tables at most %.1f "
-        "MiB\n",
+        "levels both finished, together: old %s, new verdicts %s, new shortest %s; the new search's own tables at "
+        "most %.1f MiB\n",
         ms(total[0]).c_str(), ms(total[1]).c_str(), ms(total[2]).c_str(),
         static_cast<double>(worstOwn) / (1024.0 * 1024.0));
     return disagree;
@@ -258,6 +277,26 @@ void writeCsv(const std::string& set, const std::vector<std::map<Which, Result>>
 
 }  // namespace
 
+// The results of an earlier run, as writeCsv wrote them.
+std::map<std::string, std::vector<std::map<Which, Result>>> readCsv(const std::string& path) {
+    std::map<std::string, std::vector<std::map<Which, Result>>> sets;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the head
+    while (std::getline(in, line)) {
+        char set[16] = {}, solver[8] = {};
+        size_t level = 0;
+        Result r;
+        if (std::sscanf(line.c_str(), "%15[^,],%zu,%7[^,],%c,%ld,%lf,%lf,%ld,%zu", set, &level, solver, &r.verdict,
+                        &r.moves, &r.decideSeconds, &r.seconds, &r.maxRssKiB, &r.ownBytes) != 9)
+            continue;
+        auto& results = sets[set];
+        if (results.size() <= level) results.resize(level + 1);
+        results[level][std::string(solver) == "1.0" ? Which::Old : Which::New] = r;
+    }
+    return sets;
+}
+
 int main(int argc, char** argv) {
     self = "/proc/self/exe";
     if (argc == 6 && std::string(argv[1]) == "--child") {
@@ -266,17 +305,24 @@ int main(int argc, char** argv) {
                      std::string(argv[5]) == "old" ? Which::Old : Which::New, STDOUT_FILENO);
     }
     int jobs = 4, cap = 30, count = benchlevels::kSetSize;
-    std::string csv;
+    std::string csv, from;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--jobs") jobs = std::atoi(argv[i + 1]);
         if (opt == "--cap") cap = std::atoi(argv[i + 1]);
         if (opt == "--count") count = std::atoi(argv[i + 1]);
         if (opt == "--csv") csv = argv[i + 1];
+        if (opt == "--from") from = argv[i + 1];
     }
-    const auto shippedResults = race("shipped", count, jobs, cap);
-    const auto randomResults = race("random", count, jobs, cap);
-    const auto liveResults = race("live", count, jobs, cap);
+    std::map<std::string, std::vector<std::map<Which, Result>>> sets;
+    if (from.empty()) {
+        for (const char* set : {"shipped", "random", "live"}) sets[set] = race(set, count, jobs, cap);
+    } else {
+        sets = readCsv(from);
+    }
+    const auto& shippedResults = sets["shipped"];
+    const auto& randomResults = sets["random"];
+    const auto& liveResults = sets["live"];
     int disagree = report("shipped levels", shippedResults, cap);
     disagree += report("random levels", randomResults, cap);
     disagree += report("random levels, every box able to reach a target alone", liveResults, cap);
