@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,7 +56,10 @@ struct Node {
 };
 
 // Memory the tables hold, against the limit. Every table grows through
-// grow(), which refuses a growth that would pass the limit.
+// grow(), which refuses a growth that would pass the limit. The states and
+// the open lists are double-ended queues: they grow by blocks and never
+// copy what they hold, which for a vector of millions would hold up the
+// slice in which it happened.
 struct Memory {
     size_t limit = 0;
     size_t used = 0;
@@ -80,11 +84,33 @@ struct Memory {
         used -= std::min(used, v.capacity() * sizeof(T));
         std::vector<T>().swap(v);
     }
+    // Room for one more element of a queue, and one taken out.
+    template <typename T>
+    bool grow(std::deque<T>&) {
+        if (used + sizeof(T) > limit) {
+            exhausted = true;
+            return false;
+        }
+        used += sizeof(T);
+        peak = std::max(peak, used);
+        return true;
+    }
+    template <typename T>
+    void popped(std::deque<T>&) {
+        used -= std::min(used, sizeof(T));
+    }
+    template <typename T>
+    void release(std::deque<T>& d) {
+        used -= std::min(used, d.size() * sizeof(T));
+        std::deque<T>().swap(d);
+    }
 };
 
 // States stored once, found again through an open-addressed index. A slot
-// holds the node's number and the upper half of its key's hash, so that a
-// probe reads a node only when the halves agree.
+// holds the node's number and the lower half of its key's hash: a probe
+// reads a node only when the halves agree, and growing the index moves the
+// slots by the half they hold, without reading a node, so that it takes a
+// pass over the slots and no more.
 class StateTable {
 public:
     explicit StateTable(Memory& memory) : memory_(memory) {}
@@ -93,10 +119,10 @@ public:
     // nothing when memory ran out.
     std::optional<std::pair<uint32_t, bool>> intern(const Key& key) {
         if (nodes_.size() * 2 >= slots_.size() && !rehash()) return std::nullopt;
-        const uint64_t hash = hashOf(key);
-        const uint64_t tag = hash & kTagMask;
+        const uint64_t half = hashOf(key) & kIndexMask;
+        const uint64_t tag = half << 32;
         const size_t mask = slots_.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        for (size_t at = half & mask;; at = (at + 1) & mask) {
             const uint64_t slot = slots_[at];
             if (slot == 0) {
                 if (!memory_.grow(nodes_)) return std::nullopt;
@@ -104,8 +130,8 @@ public:
                 slots_[at] = tag | nodes_.size();
                 return std::pair{static_cast<uint32_t>(nodes_.size() - 1), true};
             }
-            const auto index = static_cast<uint32_t>((slot & ~kTagMask) - 1);
-            if ((slot & kTagMask) == tag && nodes_[index].key == key) return std::pair{index, false};
+            const auto index = static_cast<uint32_t>((slot & kIndexMask) - 1);
+            if ((slot & ~kIndexMask) == tag && nodes_[index].key == key) return std::pair{index, false};
         }
     }
     Node& operator[](uint32_t i) { return nodes_[i]; }
@@ -117,7 +143,7 @@ public:
     }
 
 private:
-    static constexpr uint64_t kTagMask = ~uint64_t{0} << 32;
+    static constexpr uint64_t kIndexMask = (uint64_t{1} << 32) - 1;
 
     bool rehash() {
         const size_t size = std::max<size_t>(1024, slots_.size() * 2);
@@ -125,22 +151,23 @@ private:
             memory_.exhausted = true;
             return false;
         }
-        memory_.release(slots_);
         memory_.used += size * sizeof(uint64_t);
         memory_.peak = std::max(memory_.peak, memory_.used);
-        slots_.assign(size, 0);
+        std::vector<uint64_t> grown(size, 0);
         const size_t mask = size - 1;
-        for (size_t i = 0; i < nodes_.size(); ++i) {
-            const uint64_t hash = hashOf(nodes_[i].key);
-            size_t at = hash & mask;
-            while (slots_[at] != 0) at = (at + 1) & mask;
-            slots_[at] = (hash & kTagMask) | (i + 1);
+        for (const uint64_t slot : slots_) {
+            if (slot == 0) continue;
+            size_t at = (slot >> 32) & mask;
+            while (grown[at] != 0) at = (at + 1) & mask;
+            grown[at] = slot;
         }
+        memory_.release(slots_);
+        slots_ = std::move(grown);
         return true;
     }
 
     Memory& memory_;
-    std::vector<Node> nodes_;
+    std::deque<Node> nodes_;
     std::vector<uint64_t> slots_;
 };
 
@@ -267,7 +294,7 @@ struct Search::Impl {
         uint32_t node;
         bool operator<(const DecideEntry& o) const { return bound != o.bound ? bound > o.bound : node < o.node; }
     };
-    std::vector<DecideEntry> decideOpen;
+    std::deque<DecideEntry> decideOpen;
     // Second stage: fewest moves estimated, the deepest first among equals.
     struct ShortestEntry {
         int32_t estimate, cost;
@@ -276,7 +303,7 @@ struct Search::Impl {
             return estimate != o.estimate ? estimate > o.estimate : cost < o.cost;
         }
     };
-    std::vector<ShortestEntry> shortestOpen;
+    std::deque<ShortestEntry> shortestOpen;
 
     Impl(const game::Board& board, SearchLimits limits) : layout(board) {
         memory.limit = limits.memoryBytes;
@@ -330,6 +357,7 @@ struct Search::Impl {
         std::pop_heap(decideOpen.begin(), decideOpen.end());
         const uint32_t at = decideOpen.back().node;
         decideOpen.pop_back();
+        memory.popped(decideOpen);
         const Key here = table[at].key;
         const int from = here.player == kStartMark ? static_cast<int>(start.player) : here.player;
         const Cells region = regionOf(layout, here.boxes, from);
@@ -345,8 +373,9 @@ struct Search::Impl {
                 Key child = push.after;
                 child.player = regionMark(child);
                 const auto interned = table.intern(child);
-                if (!interned || !memory.grow(decideOpen)) return stop();
+                if (!interned) return stop();
                 if (!interned->second) return;
+                if (!memory.grow(decideOpen)) return stop();
                 Node& node = table[interned->first];
                 node.parent = at;
                 node.standAt = static_cast<uint8_t>(push.standAt);
@@ -403,6 +432,7 @@ struct Search::Impl {
         std::pop_heap(shortestOpen.begin(), shortestOpen.end());
         const ShortestEntry entry = shortestOpen.back();
         shortestOpen.pop_back();
+        memory.popped(shortestOpen);
         Node& node = table[entry.node];
         if (node.done || entry.cost != node.cost) return;
         if (node.completes) return finishShortest(entry.node);
@@ -416,9 +446,10 @@ struct Search::Impl {
                 const int32_t cost = entry.cost + walk.dist[static_cast<size_t>(push.standAt)] + 1;
                 if (cost + push.bound > movesFound) return;
                 const auto interned = table.intern(push.after);
-                if (!interned || !memory.grow(shortestOpen)) return stop();
+                if (!interned) return stop();
                 Node& child = table[interned->first];
                 if (!interned->second && (child.done || child.cost <= cost)) return;
+                if (!memory.grow(shortestOpen)) return stop();
                 child.cost = cost;
                 child.parent = entry.node;
                 child.standAt = static_cast<uint8_t>(push.standAt);
