@@ -1,9 +1,11 @@
-// How long the exact solver takes for each shipped level, and for all of them.
+// How long the exact solver takes for each shipped level, and for all of
+// them, beside the solver it replaced (solver_1_0).
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/solver_1_0/solver_1_0.h"
 #include "tools/level/level_file.h"
 #include "tools/level/solver.h"
 
@@ -21,7 +23,7 @@ void BM_SolveLevel(benchmark::State& state) {
         benchmark::DoNotOptimize(solution);
     }
     state.counters["moves"] = static_cast<double>(moves);
-    state.counters["states"] = static_cast<double>(stats.statesStored);
+    state.counters["states"] = static_cast<double>(stats.statesTaken);
 }
 BENCHMARK(BM_SolveLevel)->DenseRange(1, 22)->Unit(benchmark::kMillisecond);
 
@@ -32,5 +34,13 @@ void BM_SolveAllLevels(benchmark::State& state) {
         for (const auto& board : boards) benchmark::DoNotOptimize(level::solve(board));
 }
 BENCHMARK(BM_SolveAllLevels)->Unit(benchmark::kMillisecond);
+
+void BM_SolveAllLevels_1_0(benchmark::State& state) {
+    std::vector<game::Board> boards;
+    for (int n = 1; n <= 22; ++n) boards.push_back(shipped(n));
+    for (auto _ : state)
+        for (const auto& board : boards) benchmark::DoNotOptimize(solver_1_0::solve(board));
+}
+BENCHMARK(BM_SolveAllLevels_1_0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

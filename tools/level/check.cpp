@@ -18,7 +18,8 @@ std::string_view playFaultText(PlayFault fault) {
     return fault == PlayFault::StartNotWalkable ? "start not walkable" : "not enclosed";
 }
 
-CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) {
+CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name,
+                       std::optional<std::chrono::duration<double>> budget) {
     game::Board board;
     try {
         board = readLevelFile(dir, name);
@@ -26,11 +27,13 @@ CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name) 
         return {false, "error " + std::to_string(e.number)};
     }
     if (const auto fault = playFault(board)) return {false, std::string(playFaultText(*fault))};
-    const auto solution = solve(board);
-    if (!solution) return {false, "unsolvable"};
-    return {true, "ok, " + std::to_string(countOnLevel(board, game::TileCode::Box)) + " boxes, " +
-                      std::to_string(countOnLevel(board, game::TileCode::Target)) + " targets, shortest " +
-                      std::to_string(solution->moves.size()) + " moves"};
+    const BudgetedSolve result = solveWithin(board, budget);
+    if (result.verdict == Verdict::Unsolvable) return {false, "unsolvable"};
+    if (result.verdict == Verdict::Undecided) return {false, undecidedText(result, budget)};
+    const std::string counts = "ok, " + std::to_string(countOnLevel(board, game::TileCode::Box)) + " boxes, " +
+                               std::to_string(countOnLevel(board, game::TileCode::Target)) + " targets, ";
+    if (!result.shortest) return {true, counts + "shortest " + undecidedText(result, budget)};
+    return {true, counts + "shortest " + std::to_string(result.shortest->moves.size()) + " moves"};
 }
 
 }  // namespace level

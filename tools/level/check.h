@@ -2,6 +2,7 @@
 // The verdict on one level file: readable as the game reads it, a start the
 // player may stand on, walls that keep every move on the board, solvable.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ enum class PlayFault { StartNotWalkable, NotEnclosed };
 std::optional<PlayFault> playFault(const game::Board& board);
 std::string_view playFaultText(PlayFault fault);
 
-CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name);
+// With a budget the search for a solution stops when it runs out: a level
+// proven solvable by then is ok, its shortest solution still open; one not
+// decided is "undecided after N s".
+CheckResult checkLevel(const std::filesystem::path& dir, std::string_view name,
+                       std::optional<std::chrono::duration<double>> budget = std::nullopt);
 
 }  // namespace level

@@ -1,8 +1,11 @@
 // werkzeug level: check, solve, draw and make level files.
 
+#include <chrono>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +40,9 @@ std::optional<std::string> levelFileProblem(const std::string& given) {
     return werkzeug::dataFileProblem(dir, name);
 }
 
-int runCheck(const std::vector<std::string>& names) {
+using Budget = std::optional<std::chrono::duration<double>>;
+
+int runCheck(const std::vector<std::string>& names, Budget budget) {
     int exitCode = 0;
     for (const auto& given : names) {
         if (const auto problem = levelFileProblem(given)) {
@@ -46,14 +51,14 @@ int runCheck(const std::vector<std::string>& names) {
             continue;
         }
         const auto [dir, name] = splitName(given);
-        const auto result = level::checkLevel(dir, name);
+        const auto result = level::checkLevel(dir, name, budget);
         std::cout << given << ": " << result.verdict << "\n";
         if (!result.ok) exitCode = 1;
     }
     return exitCode;
 }
 
-int runSolve(const std::string& given) {
+int runSolve(const std::string& given, Budget budget) {
     if (const auto problem = levelFileProblem(given)) {
         std::cerr << given << ": " << *problem << "\n";
         return 1;
@@ -66,12 +71,16 @@ int runSolve(const std::string& given) {
         std::cout << "error " << e.number << "\n";
         return e.number;
     }
-    const auto solution = level::solve(board);
-    if (!solution) {
+    const auto result = level::solveWithin(board, budget);
+    if (result.verdict == level::Verdict::Unsolvable) {
         std::cout << "unsolvable\n";
         return 1;
     }
-    std::cout << solution->moves << "\n";
+    if (!result.shortest) {
+        std::cout << level::undecidedText(result, budget) << "\n";
+        return 1;
+    }
+    std::cout << result.shortest->moves << "\n";
     return 0;
 }
 
@@ -161,12 +170,15 @@ int runMakeFromLink(const std::string& text, const std::string& out) {
 
 struct LevelOptions {
     std::vector<std::string> checkNames;
+    double checkBudget = 0, solveBudget = 0;  // seconds; 0: no limit
     std::string solveName;
     std::string showName;
     std::vector<std::string> makeFiles;
     std::string fromLink;
     std::string linkName;
 };
+
+Budget budgetOf(double seconds) { return seconds > 0 ? Budget{seconds} : std::nullopt; }
 
 werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
     auto opt = std::make_shared<LevelOptions>();
@@ -175,11 +187,15 @@ werkzeug::RegisterCommand reg([](CLI::App& app, int& exitCode) {
 
     auto* check = sub->add_subcommand("check", "Read each level as the game does and prove it solvable");
     check->add_option("NAME", opt->checkNames, "Level files (a directory part is allowed)")->required();
-    check->callback([&exitCode, opt] { exitCode = runCheck(opt->checkNames); });
+    check->add_option("--budget", opt->checkBudget, "Seconds the search may take for each level (default: no limit)")
+        ->check(CLI::PositiveNumber);
+    check->callback([&exitCode, opt] { exitCode = runCheck(opt->checkNames, budgetOf(opt->checkBudget)); });
 
     auto* solve = sub->add_subcommand("solve", "Print a shortest solution in moves as the letters L R U D");
     solve->add_option("NAME", opt->solveName, "Level file")->required();
-    solve->callback([&exitCode, opt] { exitCode = runSolve(opt->solveName); });
+    solve->add_option("--budget", opt->solveBudget, "Seconds the search may take (default: no limit)")
+        ->check(CLI::PositiveNumber);
+    solve->callback([&exitCode, opt] { exitCode = runSolve(opt->solveName, budgetOf(opt->solveBudget)); });
 
     auto* show = sub->add_subcommand("show", "Draw a level file as text (# wall, $ box, . target, _ blank)");
     show->add_option("NAME", opt->showName, "Level file")->required();

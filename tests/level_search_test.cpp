@@ -1,0 +1,287 @@
+// The level search: verdicts and shortest lengths of small levels worked
+// out by hand, the search against a plain breadth-first search over whole
+// game states on many tiny random levels, the promises of its slices, and
+// werkzeug's budget.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <unordered_set>
+
+#include "media/service_error.h"
+#include "tests/support/board_print.h"
+#include "tests/support/process.h"
+#include "tools/level/level_file.h"
+#include "tools/level/moves.h"
+#include "tools/level/search.h"
+#include "tools/level/solver.h"
+
+namespace {
+
+using game::Board;
+using game::MoveOutcome;
+using game::TileCode;
+using level::Direction;
+using level::Verdict;
+
+Board drawn(const std::string& text) {
+    std::string error;
+    auto board = level::parseLevelDrawing(text, error);
+    EXPECT_TRUE(board) << error;
+    return board ? *board : Board{};
+}
+
+int boxesOf(const Board& board) { return level::countOnLevel(board, TileCode::Box); }
+
+Direction directionOf(char letter) {
+    switch (letter) {
+        case 'L': return Direction::Left;
+        case 'R': return Direction::Right;
+        case 'U': return Direction::Up;
+        default: return Direction::Down;
+    }
+}
+
+// One move as the game makes it; nothing when a test reaches past the board.
+std::optional<MoveOutcome> tryMove(level::Play& play, Direction d) {
+    try {
+        return level::playMove(play, d);
+    } catch (const media::ServiceError&) {
+        return std::nullopt;
+    }
+}
+
+// The moves place the last box with the last move, none of them blocked.
+bool playsThrough(const Board& board, const std::string& moves) {
+    level::Play play{board};
+    const int boxes = boxesOf(board);
+    for (const char letter : moves) {
+        if (play.boxesPlaced == boxes) return false;
+        const auto outcome = tryMove(play, directionOf(letter));
+        if (!outcome || *outcome == MoveOutcome::Blocked) return false;
+    }
+    return play.boxesPlaced == boxes;
+}
+
+// The fewest moves by breadth-first search over the player and the whole
+// board, each move made by the game's rule; -1 when none places every box.
+int fewestMovesByPlay(const Board& board) {
+    const int boxes = boxesOf(board);
+    if (boxes == 0) return 0;
+    auto key = [](const level::Play& p) {
+        std::string k(reinterpret_cast<const char*>(p.board.cells().data()), sizeof(p.board.cells()));
+        k += static_cast<char>(p.player.column);
+        k += static_cast<char>(p.player.row);
+        return k;
+    };
+    std::deque<std::pair<level::Play, int>> queue{{level::Play{board}, 0}};
+    std::unordered_set<std::string> seen{key(queue.front().first)};
+    while (!queue.empty()) {
+        auto [play, depth] = queue.front();
+        queue.pop_front();
+        for (Direction d : level::kDirections) {
+            level::Play next = play;
+            const auto outcome = tryMove(next, d);
+            if (!outcome || *outcome == MoveOutcome::Blocked) continue;
+            if (next.boxesPlaced == boxes) return depth + 1;
+            if (seen.insert(key(next)).second) queue.push_back({next, depth + 1});
+        }
+    }
+    return -1;
+}
+
+// Runs a search to its end in one go.
+level::Search finished(const Board& board) {
+    level::Search search(board);
+    while (!search.finished()) search.run(level::Slice{});
+    return search;
+}
+
+struct HandCase {
+    const char* name;
+    const char* drawing;
+    int moves;  // -1: unsolvable
+};
+
+// Each length counted by hand from the rules; the comment says how.
+const HandCase kHandCases[] = {
+    // R onto the target.
+    {"one push onto the target", "#####\n#@$.#\n#####\n", 1},
+    // R R.
+    {"two pushes along a corridor", "######\n#@$ .#\n######\n", 2},
+    // D R to stand behind the box, then R R.
+    {"a step round before pushing", "#######\n#@    #\n#  $ .#\n#######\n", 4},
+    // D D D R to get below the box, then U U: the target next to the start
+    // is no way for the player.
+    {"pushed up onto the target beside the start", "######\n#@.  #\n#    #\n# $  #\n#    #\n######\n", 6},
+    {"more boxes than targets", "######\n#@$ .#\n# $  #\n######\n", -1},
+    {"box in a corner", "#####\n#@  #\n#  $#\n# . #\n#####\n", -1},
+    // The player never steps onto the target in front of it, so it cannot
+    // move at all; were targets walkable, three moves would do.
+    {"the player may not cross the target to the box", "#######\n#@.$ .#\n#######\n", -1},
+    // The boxes can move only along the lower row, and a box pushed
+    // right is fixed on the first target it meets: the far one stays open.
+    {"the near target stops every box before the far one", "##########\n#@       #\n# $  $ ..#\n##########\n", -1},
+    // The lower box can move only along its row and takes the left target;
+    // the upper one must go right, then down onto the right target. Pushed
+    // down at once it would be fixed on the left one and leave the lower box
+    // none. Best: D D, R R (lower box placed), U, R (upper box right), U R,
+    // D: 9.
+    {"the fix rule decides which box takes which target", "#######\n#@    #\n#   $ #\n# $ ..#\n#######\n", 9},
+};
+
+TEST(LevelSearch, GivesTheVerdictsAndLengthsWorkedOutByHand) {
+    for (const auto& c : kHandCases) {
+        SCOPED_TRACE(c.name);
+        const Board board = drawn(c.drawing);
+        const level::Search search = finished(board);
+        EXPECT_EQ(search.verdict(), c.moves >= 0 ? Verdict::Solvable : Verdict::Unsolvable);
+        EXPECT_EQ(fewestMovesByPlay(board), c.moves);
+        if (c.moves < 0) continue;
+        ASSERT_NE(search.shortest(), nullptr);
+        EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), c.moves) << search.shortest()->moves;
+        EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << search.shortest()->moves;
+    }
+}
+
+// A tiny level: an interior of 4 x 3 to 6 x 4 cells in a ring of walls, some
+// inner walls, 1 to 3 boxes and as many targets or one more on free cells.
+Board tinyLevel(uint64_t seed) {
+    uint64_t state = seed * 0x9E3779B97F4A7C15ull + 1;
+    auto below = [&state](int n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<int>(state % static_cast<uint64_t>(n));
+    };
+    const int width = 4 + below(3), height = 3 + below(2);
+    std::string drawing = std::string(static_cast<size_t>(width + 2), '#') + "\n";
+    std::vector<std::pair<int, int>> free;
+    std::vector<std::string> rows(static_cast<size_t>(height), std::string(static_cast<size_t>(width), ' '));
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            if (r == 0 && c == 0) continue;  // the start
+            if (below(100) < 8)
+                rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = '#';
+            else
+                free.emplace_back(r, c);
+        }
+    const int boxes = 1 + below(3), targets = boxes + below(2);
+    for (int i = 0; i < boxes + targets && !free.empty(); ++i) {
+        const auto at = static_cast<size_t>(below(static_cast<int>(free.size())));
+        rows[static_cast<size_t>(free[at].first)][static_cast<size_t>(free[at].second)] = i < boxes ? '$' : '.';
+        free.erase(free.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    rows[0][0] = '@';
+    for (const auto& row : rows) drawing += "#" + row + "#\n";
+    drawing += std::string(static_cast<size_t>(width + 2), '#') + "\n";
+    return drawn(drawing);
+}
+
+TEST(LevelSearch, AgreesWithAPlainSearchOverGameStatesOnTinyLevels) {
+    int solvable = 0, unsolvable = 0;
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        const Board board = tinyLevel(seed);
+        SCOPED_TRACE(testing::PrintToString(board));
+        const int reference = fewestMovesByPlay(board);
+        const level::Search search = finished(board);
+        ASSERT_EQ(search.verdict(), reference >= 0 ? Verdict::Solvable : Verdict::Unsolvable) << "seed " << seed;
+        if (reference < 0) {
+            ++unsolvable;
+            continue;
+        }
+        ++solvable;
+        ASSERT_NE(search.shortest(), nullptr);
+        EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), reference) << "seed " << seed;
+        EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << "seed " << seed;
+    }
+    // Both kinds in good numbers, or the comparison says little.
+    EXPECT_GT(solvable, 40);
+    EXPECT_GT(unsolvable, 40);
+}
+
+Board shipped(int n) { return level::readLevelFile(QR_DATA_DIR, "l" + std::to_string(n)); }
+
+TEST(LevelSearch, SlicesTakeNoMoreStatesThanGivenAndEndWhereOneRunEnds) {
+    const Board board = shipped(13);
+    const level::Search whole = finished(board);
+    ASSERT_NE(whole.shortest(), nullptr);
+
+    level::Search sliced(board);
+    size_t slices = 0;
+    while (!sliced.finished()) {
+        const size_t before = sliced.workDone();
+        sliced.run(level::Slice::states(100));
+        ASSERT_LE(sliced.workDone() - before, 100u);
+        ASSERT_GT(sliced.workDone(), before);
+        ++slices;
+    }
+    EXPECT_GT(slices, 10u);
+    ASSERT_NE(sliced.shortest(), nullptr);
+    EXPECT_EQ(sliced.shortest()->moves, whole.shortest()->moves);
+    EXPECT_EQ(sliced.workDone(), whole.workDone());
+}
+
+TEST(LevelSearch, ASliceWhoseTimeIsUpTakesNoState) {
+    level::Search search(shipped(17));
+    search.run(level::Slice{SIZE_MAX, std::chrono::steady_clock::now()});
+    EXPECT_EQ(search.workDone(), 0u);
+    EXPECT_EQ(search.verdict(), Verdict::Undecided);
+}
+
+TEST(LevelSearch, StaysUndecidedWithinItsMemoryLimit) {
+    constexpr size_t kLimit = size_t{64} << 10;
+    level::Search search(shipped(17), level::SearchLimits{kLimit});
+    while (!search.finished() && !search.outOfMemory()) {
+        search.run(level::Slice::states(50));
+        ASSERT_LE(search.memoryUsed(), kLimit);
+    }
+    EXPECT_TRUE(search.outOfMemory());
+    EXPECT_EQ(search.shortest(), nullptr);
+    EXPECT_LE(search.peakMemory(), kLimit);
+    // Stopped for good: more work changes nothing.
+    const size_t work = search.workDone();
+    search.run(level::Slice::states(50));
+    EXPECT_EQ(search.workDone(), work);
+}
+
+TEST(LevelSearch, CancelFreesItsTablesAndKeepsTheVerdict) {
+    level::Search search(shipped(17));
+    search.run(level::Slice::states(500));
+    ASSERT_GT(search.memoryUsed(), 0u);
+    search.cancel();
+    EXPECT_EQ(search.memoryUsed(), 0u);
+    EXPECT_FALSE(search.finished());
+    const size_t work = search.workDone();
+    search.run(level::Slice::states(500));
+    EXPECT_EQ(search.workDone(), work);
+
+    // Decided solvable, then cancelled before the shortest solution.
+    level::Search decided(drawn("#######\n#@    #\n#   $ #\n# $ ..#\n#######\n"));
+    while (decided.verdict() == Verdict::Undecided) decided.run(level::Slice::states(1));
+    decided.cancel();
+    EXPECT_EQ(decided.verdict(), Verdict::Solvable);
+    EXPECT_EQ(decided.shortest(), nullptr);
+}
+
+TEST(LevelSearch, ABudgetTooShortForTheSearchLeavesItUndecided) {
+    const auto result = level::solveWithin(shipped(17), std::chrono::duration<double>(0));
+    EXPECT_EQ(result.verdict, Verdict::Undecided);
+    EXPECT_EQ(level::undecidedText(result, std::chrono::duration<double>(1.5)), "undecided after 1.5 s");
+}
+
+TEST(LevelSearch, WerkzeugSaysUndecidedWhenTheBudgetRunsOut) {
+    // Level 17 takes tens of milliseconds to its shortest solution, far more
+    // than the budget; level 1 far less than its.
+    const std::string data = QR_DATA_DIR;
+    const auto solve =
+        testsupport::runProgram({QR_WERKZEUG, "level", "solve", "--budget", "0.001", data + "/l17"}, data);
+    EXPECT_EQ(solve.exitCode, 1);
+    EXPECT_EQ(solve.out, "undecided after 0.001 s\n");
+    const auto check = testsupport::runProgram({QR_WERKZEUG, "level", "check", "--budget", "60", data + "/l1"}, data);
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(check.out, data + "/l1: ok, 1 boxes, 1 targets, shortest 10 moves\n");
+}
+
+}  // namespace
