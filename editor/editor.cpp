@@ -4,6 +4,7 @@
 
 #include "editor/editor.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -39,10 +40,11 @@ const std::string kF8 = std::string("\0\x42", 2);
 const std::string kF9 = std::string("\0\x43", 2);
 const std::string kSpace = " ";
 
-// While the search runs on its own the editor looks for its verdict this
-// often (a hundredth of a second in PIT clocks), well within the tenth of
-// a second in which the status line follows an edit.
-constexpr uint64_t kVerdictLookClocks = media::kPitHz / 100;
+// While the search has not decided, each pass of the loop gives it this
+// much time and then only looks for keys and clicks, without waiting: a key
+// is taken within one slice, and a verdict that takes some thousand states
+// is on the status line well within the tenth of a second after an edit.
+constexpr std::chrono::milliseconds kVerdictSlice{4};
 // The shown solution moves five times a second.
 constexpr uint64_t kSolutionMoveClocks = media::kPitHz / 5;
 constexpr int kBreakExitCode = 255;
@@ -82,7 +84,7 @@ private:
         }
         if (worked || done_) return;
         if (verdict_.kind == Verdict::Kind::Thinking) {
-            g_.host.wait(g_.host.now() + kVerdictLookClocks);
+            g_.host.wait(g_.host.now());
         } else {
             g_.host.idle();
         }
@@ -105,7 +107,7 @@ private:
             }
         }
         if (verdict_.kind == Verdict::Kind::Thinking) {
-            if (options_.waitForVerdict) search_->step(VerdictSearch::kUntilDecided);
+            search_->step(options_.waitForVerdict ? VerdictSearch::kUntilDecided : kVerdictSlice);
             verdict_ = search_->result();
         }
         if (!traced_ && verdict_.kind != Verdict::Kind::Thinking) {

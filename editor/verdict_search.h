@@ -32,9 +32,8 @@ public:
     static constexpr std::chrono::microseconds kUntilDecided = std::chrono::microseconds::max();
 };
 
-// The solver of the level tools, in a child process a worker thread waits
-// for; an overtaken search is killed, one that needs too much memory is
-// undecided.
+// The level tools' search, run in slices on the caller's thread; a board
+// whose search needs more than the search's memory limit is undecided.
 std::unique_ptr<VerdictSearch> makeVerdictSearch();
 
 }  // namespace editor

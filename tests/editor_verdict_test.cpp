@@ -21,15 +21,16 @@ game::Board drawn(const std::string& text) {
     return board.value_or(game::Board{});
 }
 
-// Ten boxes in an open room: far beyond what the solver decides quickly.
+// Ten boxes in an open room: proven solvable at once, but its shortest
+// solution takes seconds and more than the search's tables may hold.
 const char* const kHard =
     "##############\n"
     "#@           #\n"
     "# $ $ $ $ $  #\n"
     "#  . . . . . #\n"
+    "#            #\n"
     "# $ $ $ $ $  #\n"
     "#  . . . . . #\n"
-    "#            #\n"
     "##############\n";
 
 TEST(VerdictSearch, KnownAnswers) {
