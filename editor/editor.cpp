@@ -67,7 +67,9 @@ public:
 
 private:
     void pass() {
-        keepVerdictInStep();
+        // Right after a key or a click the search waits: the frame showing
+        // it comes first, so the search never delays what the maker sees.
+        keepVerdictInStep(!inputTaken_);
         drawFrame();
         // The keys first, all of them, then the pointer: the two come in
         // queues of their own, and a key typed together with a click (as a
@@ -82,6 +84,7 @@ private:
             onPointer(event);
             worked = true;
         }
+        inputTaken_ = worked;
         if (worked || done_) return;
         if (verdict_.kind == Verdict::Kind::Thinking) {
             g_.host.wait(g_.host.now());
@@ -92,7 +95,7 @@ private:
 
     // --- the verdict -------------------------------------------------------
 
-    void keepVerdictInStep() {
+    void keepVerdictInStep(bool maySearch) {
         if (searched_ != draft_.codes()) {
             searched_ = draft_.codes();
             const game::Board board = game::boardOf(draft_.codes());
@@ -107,7 +110,11 @@ private:
             }
         }
         if (verdict_.kind == Verdict::Kind::Thinking) {
-            search_->step(options_.waitForVerdict ? VerdictSearch::kUntilDecided : kVerdictSlice);
+            if (options_.waitForVerdict) {
+                search_->step(VerdictSearch::kUntilDecided);
+            } else if (maySearch) {
+                search_->step(kVerdictSlice);
+            }
             verdict_ = search_->result();
         }
         if (!traced_ && verdict_.kind != Verdict::Kind::Thinking) {
@@ -368,6 +375,7 @@ private:
     Leave asking_ = Leave::Nothing;
     std::string message_;
     bool done_ = false;
+    bool inputTaken_ = false;  // the last pass took a key or a click
 
     std::optional<game::LevelCodes> searched_;
     BoardFacts facts_;
