@@ -97,6 +97,11 @@ for page in man6/quaderrollen.6.gz de/man6/quaderrollen.6.gz; do
   check "$page: no advice to copy over the link as it stands" \
     same "$(man_text "$page" | grep -ci "copy a level file over the link" || true)" 0
 done
+for page_section in man6/quaderrollen.6.gz:"LEVEL EDITOR" de/man6/quaderrollen.6.gz:BAUKASTEN; do
+  page=${page_section%%:*}
+  check "$page: --edit in the synopsis" grep -q "^       quaderrollen \[--setup | --edit | --where" <(man_text "$page")
+  check "$page: the editor has a section of its own" grep -qx "${page_section#*:}" <(man_text "$page")
+done
 check "the German page speaks German" grep -qx "BESCHREIBUNG" <(man_text de/man6/quaderrollen.6.gz)
 check "CREDITS is installed compressed, as it is" \
   same "$(zcat "$stage/usr/share/doc/quaderrollen/CREDITS.gz")" "$(cat CREDITS)"
