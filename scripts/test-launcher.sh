@@ -247,6 +247,27 @@ check "of levnum and LEVNUM the one the game reads is raised" \
   same "$(bytes "$xdg/quaderrollen/levnum"):$(bytes "$xdg/quaderrollen/LEVNUM")" \
   '2 3 \r \n 1 \r \n:2 2 \r \n 0 \r \n'
 
+# On a full disk the count stays as it was, whole, and the start goes on.
+if [ ${#own_mounts[@]} -gt 0 ]; then
+  full=$scratch/raise/full
+  mkdir -p "$full"
+  "${own_mounts[@]}" bash -c '
+    mount -t tmpfs -o size=16k tmpfs "$1" || exit 1
+    env -u DISPLAY HOME="$2/home" XDG_DATA_HOME="$1" "$3" --setup </dev/null >/dev/null 2>&1
+    ln -s l1 "$1/quaderrollen/l23"
+    (cat /dev/zero >"$1/fill") 2>/dev/null
+    env -u DISPLAY HOME="$2/home" XDG_DATA_HOME="$1" "$3" --setup </dev/null >"$2/raise-full.out" 2>"$2/raise-full.err"
+    cp "$1/quaderrollen/levnum" "$2/raise-full.levnum"
+    ls -A "$1/quaderrollen" >"$2/raise-full.ls"' - "$full" "$scratch" "$launcher"
+  check "on a full disk levnum keeps its count, whole" cmp -s "$scratch/raise-full.levnum" "$shipped/levnum"
+  check "  the launcher says so" same "$(cat "$scratch/raise-full.err")" \
+    "quaderrollen: cannot raise the level count in $full/quaderrollen/levnum to 23: No space left on device"
+  check "  and the start goes on" grep -q "Eingabe zu Ende" "$scratch/raise-full.out"
+  check "  leaving no temporary file" same "$(grep -c '^\.' "$scratch/raise-full.ls" || true)" 0
+else
+  check "unshare can make a mount namespace here (for the full disk)" false
+fi
+
 echo "== what older versions and the player left"
 old=$scratch/old
 start "$old"
