@@ -43,6 +43,7 @@ want_files() {
   printf '%s\n' usr/bin/quaderrollen-werkzeug usr/games/quaderrollen \
     usr/libexec/quaderrollen/setup usr/libexec/quaderrollen/spiel usr/libexec/quaderrollen/baukasten \
     usr/share/applications/$app.desktop usr/share/applications/$app.Setup.desktop \
+    usr/share/applications/$app.Baukasten.desktop \
     usr/share/doc/quaderrollen/CREDITS.gz usr/share/doc/quaderrollen/LICENSE \
     usr/share/doc/quaderrollen/changelog.gz usr/share/doc/quaderrollen/copyright \
     usr/share/man/man6/quaderrollen.6.gz usr/share/man/man6/quaderrollen-werkzeug.6.gz \
@@ -61,6 +62,14 @@ check "the game's entry starts the launcher" grep -qx "Exec=/usr/games/quaderrol
   "$stage/usr/share/applications/$app.desktop"
 check "the setup's entry starts it in a terminal" grep -qx "Terminal=true" \
   "$stage/usr/share/applications/$app.Setup.desktop"
+check "the editor's entry starts the launcher with --edit" grep -qx "Exec=/usr/games/quaderrollen --edit" \
+  "$stage/usr/share/applications/$app.Baukasten.desktop"
+check "  and calls it Baukasten, a level editor" same \
+  "$(grep -E '^(Name|GenericName)(\[de\])?=' "$stage/usr/share/applications/$app.Baukasten.desktop")" \
+  "Name=Brinkels Quaderrollen: Baukasten
+Name[de]=Brinkels Quaderrollen: Baukasten
+GenericName=Level editor
+GenericName[de]=Level-Editor"
 check "appstreamcli validate --no-net" appstreamcli validate --no-net "$stage/usr/share/metainfo/$app.metainfo.xml"
 check "the metadata's releases are the change log's entries" \
   scripts/check_releases.py dist/changelog "$stage/usr/share/metainfo/$app.metainfo.xml"
@@ -87,6 +96,11 @@ for page in man6/quaderrollen.6.gz de/man6/quaderrollen.6.gz; do
     grep -qF "cp --remove-destination" <(man_text "$page")
   check "$page: no advice to copy over the link as it stands" \
     same "$(man_text "$page" | grep -ci "copy a level file over the link" || true)" 0
+done
+for page_section in man6/quaderrollen.6.gz:"LEVEL EDITOR" de/man6/quaderrollen.6.gz:BAUKASTEN; do
+  page=${page_section%%:*}
+  check "$page: --edit in the synopsis" grep -q "^       quaderrollen \[--setup | --edit | --where" <(man_text "$page")
+  check "$page: the editor has a section of its own" grep -qx "${page_section#*:}" <(man_text "$page")
 done
 check "the German page speaks German" grep -qx "BESCHREIBUNG" <(man_text de/man6/quaderrollen.6.gz)
 check "CREDITS is installed compressed, as it is" \
@@ -186,7 +200,9 @@ check "--where with a relative XDG_DATA_HOME" same "$(player "rel/dir" "$launche
 check "--where with XDG_DATA_HOME unset" same "$(env -u XDG_DATA_HOME HOME="$home" "$launcher" --where)" "$userdir"
 check "--where creates nothing" test ! -e "$userdir"
 check "--version" same "$(player '' "$launcher" --version)" "quaderrollen $version"
-check "--help" grep -q -- "--setup" <(player '' "$launcher" --help)
+for option in --setup --edit; do
+  check "--help lists $option" grep -q -- "^  $option " <(player '' "$launcher" --help)
+done
 set +e
 err=$(player '' "$launcher" --bogus 2>&1 >/dev/null); status=$?
 set -e

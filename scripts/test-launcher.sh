@@ -144,6 +144,130 @@ err=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 HOME="$scratch/home"
   2>&1 >/dev/null || true)
 check "a good levnum draws no word from the launcher" same "$(grep '^quaderrollen:' <<<"$err" || true)" ""
 
+echo "== --edit starts the level editor"
+# A stand-in editor in a copy of the install tells where it ran, with what,
+# and ends with a status of its own.
+edit_root=$scratch/edit-root
+mkdir -p "$edit_root"
+cp -a "$root/usr" "$edit_root/"
+cat >"$edit_root/usr/libexec/quaderrollen/baukasten" <<'EOF'
+#!/bin/sh
+printf '%s\n' "$PWD" "$@" >"$EDIT_REPORT"
+exit 7
+EOF
+xdg=$scratch/edit
+set +e
+env -u DISPLAY HOME="$scratch/home" XDG_DATA_HOME="$xdg" EDIT_REPORT="$scratch/edit.report" \
+  "$edit_root/usr/games/quaderrollen" --edit </dev/null >/dev/null 2>&1
+status=$?
+set -e
+check "the editor runs in the game directory, told it comes from the launcher" \
+  same "$(cat "$scratch/edit.report")" "$xdg/quaderrollen
+--from-launcher"
+check "  and the launcher ends with its exit status" same "$status" 7
+check "  in a game directory filled as for the game" levnum_whole "$xdg/quaderrollen"
+ln -s "$scratch/victim-config" "$scratch/edit-link"
+mkdir -p "$scratch/edit-link-xdg"
+ln -s "$scratch/victim-config" "$scratch/edit-link-xdg/quaderrollen"
+set +e
+err=$(env -u DISPLAY HOME="$scratch/home" XDG_DATA_HOME="$scratch/edit-link-xdg" EDIT_REPORT="$scratch/edit.report2" \
+  "$edit_root/usr/games/quaderrollen" --edit 2>&1 </dev/null)
+status=$?
+set -e
+check "a game directory that is a link is refused for the editor too" same "$status:$err" \
+  "1:quaderrollen: refusing the game directory $scratch/edit-link-xdg/quaderrollen: it is a symbolic link"
+check "  and the editor does not start" test ! -e "$scratch/edit.report2"
+# The real editor takes --from-launcher: without a display it gets as far as
+# the window and ends as it does when started by hand.
+set +e
+direct=$(cd "$xdg/quaderrollen" && env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/libexec/quaderrollen/baukasten" 2>&1 </dev/null)
+direct_status=$?
+start "$xdg" --edit
+set -e
+check "the installed editor ends through the launcher as by hand" same "$status:$err" "$direct_status:$direct"
+check "  on the window, not on its options" grep -q "display" <<<"$err"
+
+echo "== the level count in levnum follows the levels present"
+# bytes FILE: the file's bytes, with CR and LF spelled out as od does.
+bytes() { od -An -c "$1" | tr -s ' ' | sed 's/^ //; s/ $//'; }
+# raised N SETTINGS LEVELS WANT: a game directory whose levnum holds
+# SETTINGS (a printf format) and the player's own LEVELS (NAME@ a link to the
+# shipped l1, NAME! a link that leads nowhere); after one more start levnum
+# must hold the bytes WANT and be a file of its own.
+raised() {
+  local xdg=$scratch/raise/$1 settings=$2 levels=$3 want=$4 level
+  start "$xdg"
+  local dir=$xdg/quaderrollen
+  # shellcheck disable=SC2059 # the settings are a format, for CR and LF
+  printf "$settings" >"$dir/levnum"
+  for level in $levels; do
+    case $level in
+      *@) ln -s "$shipped/l1" "$dir/${level%@}" ;;
+      *!) ln -s "$scratch/nowhere/${level%!}" "$dir/${level%!}" ;;
+      *) cp "$shipped/l1" "$dir/$level" ;;
+    esac
+  done
+  start "$xdg"
+  handed_over && same "$(bytes "$dir/levnum")" "$want" && test ! -L "$dir/levnum" && no_temporaries "$dir"
+}
+case_number=0
+while IFS='|' read -r what settings levels want; do
+  case_number=$((case_number + 1))
+  check "levnum: $what" raised "$case_number" "$settings" "$levels" "$want"
+done <<'EOF'
+own l23 and l24 raise 22 to 24|22\r\n1\r\n|l23 l24|2 4 \r \n 1 \r \n
+a gap (l23, l25) raises 22 to 23|22\r\n1\r\n|l23 l25|2 3 \r \n 1 \r \n
+links and the other spelling count (L23, l24 links)|22\r\n1\r\n|L23@ l24@|2 4 \r \n 1 \r \n
+a link that leads nowhere is no level|22\r\n1\r\n|l23 l24!|2 3 \r \n 1 \r \n
+never lowered: 30 stays with l23|30\r\n1\r\n|l23|3 0 \r \n 1 \r \n
+the sound setting is kept, in the setup's bytes|22,0|l23 l24|2 4 \r \n 0 \r \n
+the setting's own text is kept|22\r\n 01 \r\n|l23|2 3 \r \n 0 1 \r \n
+no level past the count: not a byte changes|22, 0|l22|2 2 , 0
+a count that is no whole number is left alone|22.0\r\n1\r\n|l23|2 2 . 0 \r \n 1 \r \n
+EOF
+# A levnum that is a link (the player's own, or one planted by someone) is
+# neither written through nor replaced.
+xdg=$scratch/raise/link
+start "$xdg"
+printf '22\r\n1\r\n' >"$scratch/raise/victim"
+rm "$xdg/quaderrollen/levnum"
+ln -s "$scratch/raise/victim" "$xdg/quaderrollen/levnum"
+cp "$shipped/l1" "$xdg/quaderrollen/l23"
+start "$xdg"
+check "a levnum link is not written through" same "$(bytes "$scratch/raise/victim")" '2 2 \r \n 1 \r \n'
+check "  nor replaced" same "$(readlink "$xdg/quaderrollen/levnum")" "$scratch/raise/victim"
+check "  and the start goes on" handed_over
+# Two spellings: the game reads the all-lower-case one, and so is it raised.
+xdg=$scratch/raise/spellings
+start "$xdg"
+printf '22\r\n0\r\n' >"$xdg/quaderrollen/LEVNUM"
+cp "$shipped/l1" "$xdg/quaderrollen/l23"
+start "$xdg"
+check "of levnum and LEVNUM the one the game reads is raised" \
+  same "$(bytes "$xdg/quaderrollen/levnum"):$(bytes "$xdg/quaderrollen/LEVNUM")" \
+  '2 3 \r \n 1 \r \n:2 2 \r \n 0 \r \n'
+
+# On a full disk the count stays as it was, whole, and the start goes on.
+if [ ${#own_mounts[@]} -gt 0 ]; then
+  full=$scratch/raise/full
+  mkdir -p "$full"
+  "${own_mounts[@]}" bash -c '
+    mount -t tmpfs -o size=16k tmpfs "$1" || exit 1
+    env -u DISPLAY HOME="$2/home" XDG_DATA_HOME="$1" "$3" --setup </dev/null >/dev/null 2>&1
+    ln -s l1 "$1/quaderrollen/l23"
+    (cat /dev/zero >"$1/fill") 2>/dev/null
+    env -u DISPLAY HOME="$2/home" XDG_DATA_HOME="$1" "$3" --setup </dev/null >"$2/raise-full.out" 2>"$2/raise-full.err"
+    cp "$1/quaderrollen/levnum" "$2/raise-full.levnum"
+    ls -A "$1/quaderrollen" >"$2/raise-full.ls"' - "$full" "$scratch" "$launcher"
+  check "on a full disk levnum keeps its count, whole" cmp -s "$scratch/raise-full.levnum" "$shipped/levnum"
+  check "  the launcher says so" same "$(cat "$scratch/raise-full.err")" \
+    "quaderrollen: cannot raise the level count in $full/quaderrollen/levnum to 23: No space left on device"
+  check "  and the start goes on" grep -q "Eingabe zu Ende" "$scratch/raise-full.out"
+  check "  leaving no temporary file" same "$(grep -c '^\.' "$scratch/raise-full.ls" || true)" 0
+else
+  check "unshare can make a mount namespace here (for the full disk)" false
+fi
+
 echo "== what older versions and the player left"
 old=$scratch/old
 start "$old"
