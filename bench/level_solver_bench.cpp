@@ -35,12 +35,12 @@ void BM_SolveAllLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveAllLevels)->Unit(benchmark::kMillisecond);
 
-void BM_SolveAllLevels_1_0(benchmark::State& state) {
+void BM_SolveAllLevelsOld(benchmark::State& state) {
     std::vector<game::Board> boards;
     for (int n = 1; n <= 22; ++n) boards.push_back(shipped(n));
     for (auto _ : state)
         for (const auto& board : boards) benchmark::DoNotOptimize(solver_1_0::solve(board));
 }
-BENCHMARK(BM_SolveAllLevels_1_0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveAllLevelsOld)->Unit(benchmark::kMillisecond);
 
 }  // namespace
