@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-namespace media {
+namespace hosts {
 
 #ifdef QR_HAVE_X11
 
@@ -51,4 +51,4 @@ void watchX11DisplayConnection(void (* /*onLost*/)()) {}
 
 #endif
 
-}  // namespace media
+}  // namespace hosts

@@ -26,7 +26,7 @@
 #include "media/display/cp437.h"
 #include "media/sound/speaker_stream.h"
 
-namespace media {
+namespace hosts {
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr int kFileWaitSliceMilliseconds = 50;
 constexpr int kAudioBufferSamples = 512;
 // The audio device is closed once the player has been off this long; a
 // device kept open plays silence and wakes its thread for every buffer.
-constexpr uint64_t kAudioCloseDelayClocks = 3 * kPitHz;
+constexpr uint64_t kAudioCloseDelayClocks = 3 * media::kPitHz;
 
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -49,7 +49,7 @@ extern "C" void onTerminatingSignal(int signal) { gSignal = signal; }
 bool startVideo(std::string& error);
 void endOnDisplayLoss();
 
-class SdlHost final : public Host {
+class SdlHost final : public media::Host {
 public:
     explicit SdlHost(bool unpacedAudioKeepsTime) : unpacedAudioKeepsTime_(unpacedAudioKeepsTime) {}
     ~SdlHost() override;
@@ -63,18 +63,18 @@ public:
     // The speaker off and the sound ticks stopped, for an end without the
     // destructor, from any thread.
     void silenceForGood();
-    const Framebuffer* screen() const { return framebuffer_; }
+    const media::Framebuffer* screen() const { return framebuffer_; }
     // Before open(): the window's name.
     void setWindowTitle(const char* title) { windowTitle_ = title; }
 
     bool keyWaiting() override;
-    Keystroke takeKey() override;
+    media::Keystroke takeKey() override;
     bool breakRequested() override { return breakFlag_; }
     void clearBreakRequest() override { breakFlag_ = false; }
     uint64_t now() override;
     void idle() override;
     void wait(uint64_t deadline) override;
-    void setSoundTickHandler(SoundTickHandler* handler) override;
+    void setSoundTickHandler(media::SoundTickHandler* handler) override;
     void startSoundTicks() override;
     void stopSoundTicks() override;
     void setTone(uint16_t divisor) override {
@@ -85,14 +85,14 @@ public:
         ++soundLockDepth_;
     }
     void unlockSound() override;
-    void framebufferChanged(const Framebuffer& fb) override;
+    void framebufferChanged(const media::Framebuffer& fb) override;
     void waitUntilReadable(int fd) override;
     void wantPointer() override { pointerWanted_ = true; }
-    bool takePointerEvent(PointerEvent& event) override;
+    bool takePointerEvent(media::PointerEvent& event) override;
 
 private:
     // Forwards the stream's ticks to the handler while the tick source runs.
-    struct TickGate : SoundTickHandler {
+    struct TickGate : media::SoundTickHandler {
         SdlHost* host = nullptr;
         void onSoundTick() override { host->deliverTick(); }
     };
@@ -113,8 +113,8 @@ private:
     void handle(const SDL_Event& event);
     void handleKeyDown(const SDL_KeyboardEvent& key);
     void handleText(const char* text);
-    void handlePointer(PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton);
-    void push(Keystroke key);
+    void handlePointer(media::PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton);
+    void push(media::Keystroke key);
     void checkShutdown();
 
     bool framebufferDirty() const;
@@ -126,28 +126,28 @@ private:
     uint64_t startCounter_ = 0;
     uint64_t counterHz_ = 1;
     std::unique_ptr<SdlVideo> video_;
-    uint64_t refreshClocks_ = kPitHz / 60;
+    uint64_t refreshClocks_ = media::kPitHz / 60;
 
     const char* windowTitle_ = SdlVideo::kTitle;
-    std::deque<Keystroke> buffer_;
+    std::deque<media::Keystroke> buffer_;
     bool pointerWanted_ = false;
-    std::deque<PointerEvent> pointer_;
+    std::deque<media::PointerEvent> pointer_;
     // Started at the first look for input, not before the window is shown.
     std::unique_ptr<SdlGamepads> gamepads_;
     bool gamepadsTried_ = false;
-    std::vector<Keystroke> padStrokes_;
+    std::vector<media::Keystroke> padStrokes_;
     bool breakFlag_ = false;
     bool acceptText_ = true;  // text input now is a character to keep
     uint8_t textScan_ = 0;    // the scan code of the key that types it
     int shutdownCode_ = -1;
 
-    const Framebuffer* framebuffer_ = nullptr;
-    const Framebuffer* shown_ = nullptr;
+    const media::Framebuffer* framebuffer_ = nullptr;
+    const media::Framebuffer* shown_ = nullptr;
     uint64_t shownVersion_ = 0;
     uint64_t lastPresent_ = 0;
 
     std::recursive_mutex soundMutex_;
-    SoundTickHandler* handler_ = nullptr;
+    media::SoundTickHandler* handler_ = nullptr;
     std::atomic<bool> ticking_{false};
     std::atomic<bool> silenced_{false};  // for good: the display went away
     std::atomic<uint64_t> ticksDelivered_{0};
@@ -156,7 +156,7 @@ private:
     uint32_t wakeEvent_ = 0;
     TickGate gate_;
     // Made with the first audio device: its wave tables take a while to build.
-    std::unique_ptr<SpeakerStream> speaker_;
+    std::unique_ptr<media::SpeakerStream> speaker_;
     bool soundChecked_ = false;  // the audio device was tried once
     // The game thread's hold on the sound lock, and a device to open once it
     // lets go: SDL holds the device's own lock around the callback, which
@@ -291,7 +291,7 @@ private:
 void SdlHost::openSound() {
     soundChecked_ = true;
     if (audio_ || clockTicks_) return;
-    if (!speaker_) speaker_ = std::make_unique<SpeakerStream>();
+    if (!speaker_) speaker_ = std::make_unique<media::SpeakerStream>();
     std::string reason;
     {
         QuietStandardError quiet;
@@ -317,7 +317,7 @@ std::string SdlHost::openAudioDevice() {
         return std::string("the ") + driver + " audio driver does not keep time";
     }
     SDL_AudioSpec want{};
-    want.freq = SpeakerStream::kSampleRate;
+    want.freq = media::SpeakerStream::kSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = kAudioBufferSamples;
@@ -345,7 +345,8 @@ int SdlHost::millisecondsUntilAudioClose() {
     const uint64_t clock = now();
     const uint64_t closeAt = ticksStoppedAt_ + kAudioCloseDelayClocks;
     if (clock >= closeAt) return 0;
-    return static_cast<int>(std::min<uint64_t>(INT32_MAX, ((closeAt - clock) * 1000 + kPitHz - 1) / kPitHz));
+    return static_cast<int>(
+        std::min<uint64_t>(INT32_MAX, ((closeAt - clock) * 1000 + media::kPitHz - 1) / media::kPitHz));
 }
 
 void SdlHost::useClockTicks(const std::string& reason) {
@@ -388,7 +389,7 @@ void SdlHost::wakeWaiter() {
     SDL_PushEvent(&event);
 }
 
-void SdlHost::setSoundTickHandler(SoundTickHandler* handler) {
+void SdlHost::setSoundTickHandler(media::SoundTickHandler* handler) {
     std::lock_guard lock(soundMutex_);
     handler_ = handler;
 }
@@ -425,7 +426,7 @@ void SdlHost::unlockSound() {
 
 uint64_t SdlHost::now() {
     const uint64_t elapsed = SDL_GetPerformanceCounter() - startCounter_;
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * kPitHz / counterHz_);
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * media::kPitHz / counterHz_);
 }
 
 void SdlHost::idle() {
@@ -451,7 +452,8 @@ void SdlHost::wait(uint64_t deadline) {
         return;
     }
     const uint64_t left = deadline - clock;
-    const int milliseconds = static_cast<int>(std::min<uint64_t>(INT32_MAX, (left * 1000 + kPitHz - 1) / kPitHz));
+    const int milliseconds =
+        static_cast<int>(std::min<uint64_t>(INT32_MAX, (left * 1000 + media::kPitHz - 1) / media::kPitHz));
     waiterWants_ = true;
     // A tick between the check above and the flag would wake nobody.
     if (ticksDelivered_ != ticksSeen_) {
@@ -485,9 +487,9 @@ bool SdlHost::keyWaiting() {
     return !buffer_.empty();
 }
 
-Keystroke SdlHost::takeKey() {
+media::Keystroke SdlHost::takeKey() {
     if (buffer_.empty()) return {0, 0};
-    const Keystroke key = buffer_.front();
+    const media::Keystroke key = buffer_.front();
     buffer_.pop_front();
     return key;
 }
@@ -502,12 +504,12 @@ void SdlHost::lookAtGamepads() {
     if (!gamepads_) return;
     padStrokes_.clear();
     gamepads_->update(now(), padStrokes_);
-    for (const Keystroke& key : padStrokes_) push(key);
+    for (const media::Keystroke& key : padStrokes_) push(key);
 }
 
-void SdlHost::push(Keystroke key) {
+void SdlHost::push(media::Keystroke key) {
     // A keystroke typed into a full buffer is lost, as on the PC.
-    if (buffer_.size() < kKeyBufferSize) buffer_.push_back(key);
+    if (buffer_.size() < media::kKeyBufferSize) buffer_.push_back(key);
 }
 
 void SdlHost::pumpEvents(int timeoutMilliseconds) {
@@ -541,12 +543,12 @@ void SdlHost::handle(const SDL_Event& event) {
         case SDL_RENDER_DEVICE_RESET: video_->deviceReset(); break;
         case SDL_KEYDOWN: handleKeyDown(event.key); break;
         case SDL_TEXTINPUT: handleText(event.text.text); break;
-        case SDL_MOUSEMOTION: handlePointer(PointerEvent::Kind::Move, event.motion.x, event.motion.y, 0); break;
+        case SDL_MOUSEMOTION: handlePointer(media::PointerEvent::Kind::Move, event.motion.x, event.motion.y, 0); break;
         case SDL_MOUSEBUTTONDOWN:
-            handlePointer(PointerEvent::Kind::Press, event.button.x, event.button.y, event.button.button);
+            handlePointer(media::PointerEvent::Kind::Press, event.button.x, event.button.y, event.button.button);
             break;
         case SDL_MOUSEBUTTONUP:
-            handlePointer(PointerEvent::Kind::Release, event.button.x, event.button.y, event.button.button);
+            handlePointer(media::PointerEvent::Kind::Release, event.button.x, event.button.y, event.button.button);
             break;
         case SDL_AUDIODEVICEREMOVED:
             if (audio_ && !event.adevice.iscapture && event.adevice.which == audio_) {
@@ -586,7 +588,7 @@ void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
 
 void SdlHost::handleText(const char* text) {
     if (!acceptText_) return;
-    for (char c : cp437::fromUtf8(text)) {
+    for (char c : media::cp437::fromUtf8(text)) {
         push({static_cast<uint8_t>(c), textScan_});
     }
     textScan_ = 0;
@@ -595,20 +597,21 @@ void SdlHost::handleText(const char* text) {
 // The pointer is looked at only for a program that asked for it. Moves in a
 // row come as one, the last: the program wants where the pointer is, and a
 // fast mouse would otherwise fill the queue between two polls.
-void SdlHost::handlePointer(PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton) {
+void SdlHost::handlePointer(media::PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton) {
     if (!pointerWanted_ || !framebuffer_ || !framebuffer_->graphics) return;
-    PointerEvent event{kind, 0, 0, PointerButton::Neither};
-    if (kind != PointerEvent::Kind::Move) {
+    media::PointerEvent event{kind, 0, 0, media::PointerButton::Neither};
+    if (kind != media::PointerEvent::Kind::Move) {
         if (sdlButton == SDL_BUTTON_LEFT) {
-            event.button = PointerButton::Left;
+            event.button = media::PointerButton::Left;
         } else if (sdlButton == SDL_BUTTON_RIGHT) {
-            event.button = PointerButton::Right;
+            event.button = media::PointerButton::Right;
         } else {
             return;
         }
     }
     video_->pictureAt(windowX, windowY, framebuffer_->width, framebuffer_->height, event.x, event.y);
-    if (kind == PointerEvent::Kind::Move && !pointer_.empty() && pointer_.back().kind == PointerEvent::Kind::Move) {
+    if (kind == media::PointerEvent::Kind::Move && !pointer_.empty() &&
+        pointer_.back().kind == media::PointerEvent::Kind::Move) {
         pointer_.back() = event;
         return;
     }
@@ -616,7 +619,7 @@ void SdlHost::handlePointer(PointerEvent::Kind kind, int windowX, int windowY, u
     if (pointer_.size() < kPointerQueueSize) pointer_.push_back(event);
 }
 
-bool SdlHost::takePointerEvent(PointerEvent& event) {
+bool SdlHost::takePointerEvent(media::PointerEvent& event) {
     if (pointer_.empty()) return false;
     event = pointer_.front();
     pointer_.pop_front();
@@ -640,12 +643,12 @@ void SdlHost::checkShutdown() {
     if (gSignal != 0 && shutdownCode_ < 0) {
         shutdownCode_ = gSignal == SIGINT ? kInterruptExitCode : kTerminateExitCode;
     }
-    if (shutdownCode_ >= 0) throw HostShutdown{shutdownCode_};
+    if (shutdownCode_ >= 0) throw media::HostShutdown{shutdownCode_};
 }
 
 // --- display -----------------------------------------------------------------
 
-void SdlHost::framebufferChanged(const Framebuffer& fb) {
+void SdlHost::framebufferChanged(const media::Framebuffer& fb) {
     framebuffer_ = &fb;
     // While a long drawing runs it is shown once per refresh, as it goes.
     // A close or a signal seen here ends the run at the next poll or wait:
@@ -664,7 +667,7 @@ int SdlHost::millisecondsUntilPresentDue() {
     if (!framebufferDirty()) return INT32_MAX;
     const uint64_t since = now() - lastPresent_;
     if (shown_ == nullptr || since >= refreshClocks_) return 0;
-    return static_cast<int>(((refreshClocks_ - since) * 1000 + kPitHz - 1) / kPitHz);
+    return static_cast<int>(((refreshClocks_ - since) * 1000 + media::kPitHz - 1) / media::kPitHz);
 }
 
 void SdlHost::presentIfDue() {
@@ -707,7 +710,8 @@ void endOnDisplayLoss() {
 
 }  // namespace
 
-std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost, const char* windowTitle) {
+std::unique_ptr<media::Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost,
+                                           const char* windowTitle) {
     gOnDisplayLost = onDisplayLost;
     auto host = std::make_unique<SdlHost>(false);
     if (windowTitle != nullptr) host->setWindowTitle(windowTitle);
@@ -715,11 +719,11 @@ std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDis
     return host;
 }
 
-std::unique_ptr<Host> createSdlHostWithAnyAudioDriver(std::string& error) {
+std::unique_ptr<media::Host> createSdlHostWithAnyAudioDriver(std::string& error) {
     gOnDisplayLost = nullptr;
     auto host = std::make_unique<SdlHost>(true);
     if (!host->open(error)) return nullptr;
     return host;
 }
 
-}  // namespace media
+}  // namespace hosts

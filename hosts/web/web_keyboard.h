@@ -9,7 +9,7 @@
 
 #include "media/host.h"
 
-namespace media::web {
+namespace hosts::web {
 
 // The shift state of a key event, as bits (the page packs them the same way).
 enum ModifierBits : unsigned {
@@ -29,15 +29,15 @@ public:
 
     bool waiting() const { return !buffer_.empty(); }
     size_t size() const { return buffer_.size(); }
-    Keystroke take();
+    media::Keystroke take();
     bool breakRequested() const { return break_; }
     void clearBreakRequest() { break_ = false; }
 
 private:
-    void push(Keystroke key);
+    void push(media::Keystroke key);
 
-    std::deque<Keystroke> buffer_;
+    std::deque<media::Keystroke> buffer_;
     bool break_ = false;
 };
 
-}  // namespace media::web
+}  // namespace hosts::web
