@@ -18,10 +18,7 @@ HeadlessHost::HeadlessHost() = default;
 HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::typeKey(uint64_t atClock, media::Keystroke key) {
-    at(atClock, [this, key] {
-        // The BIOS buffer holds 15 keystrokes; one more is lost, as on the PC.
-        if (buffer_.size() < media::kKeyBufferSize) buffer_.push_back(key);
-    });
+    at(atClock, [this, key] { buffer_.push(key); });
 }
 
 void HeadlessHost::pointAt(uint64_t atClock, media::PointerEvent event) {
@@ -56,10 +53,7 @@ media::Keystroke HeadlessHost::takeKey() {
     checkShutdown();
     pollsSinceWork_ = 0;
     deliverDue();
-    if (buffer_.empty()) return media::Keystroke{0, 0};
-    media::Keystroke key = buffer_.front();
-    buffer_.pop_front();
-    return key;
+    return buffer_.take();
 }
 
 // Taking a pointer event is work like taking a key: the next empty poll is

@@ -18,6 +18,7 @@
 
 #include "media/framebuffer.h"
 #include "media/host.h"
+#include "media/input/key_buffer.h"
 
 namespace hosts {
 
@@ -107,7 +108,7 @@ private:
     uint64_t timeLimit_ = media::kNoDeadline;
     std::multimap<uint64_t, std::function<void()>> events_;
     bool shutDown_ = false;
-    std::deque<media::Keystroke> buffer_;
+    media::KeyBuffer buffer_;
     std::deque<media::PointerEvent> pointer_;
     bool breakFlag_ = false;
     media::SoundTickHandler* handler_ = nullptr;

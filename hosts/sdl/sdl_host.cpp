@@ -20,10 +20,9 @@
 #include "hosts/sdl/sdl_clock_ticks.h"
 #include "hosts/sdl/sdl_display_loss.h"
 #include "hosts/sdl/sdl_gamepads.h"
-#include "hosts/sdl/sdl_keymap.h"
+#include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_video.h"
 #include "hosts/sdl/sdl_window_icon.h"
-#include "media/display/cp437.h"
 #include "media/sound/speaker_stream.h"
 
 namespace hosts {
@@ -69,8 +68,8 @@ public:
 
     bool keyWaiting() override;
     media::Keystroke takeKey() override;
-    bool breakRequested() override { return breakFlag_; }
-    void clearBreakRequest() override { breakFlag_ = false; }
+    bool breakRequested() override { return keyboard_.breakRequested(); }
+    void clearBreakRequest() override { keyboard_.clearBreakRequest(); }
     uint64_t now() override;
     void idle() override;
     void wait(uint64_t deadline) override;
@@ -111,10 +110,7 @@ private:
     void lookAtGamepads();
     void sleepUntilSomethingHappens(int limitMilliseconds);
     void handle(const SDL_Event& event);
-    void handleKeyDown(const SDL_KeyboardEvent& key);
-    void handleText(const char* text);
     void handlePointer(media::PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton);
-    void push(media::Keystroke key);
     void checkShutdown();
 
     bool framebufferDirty() const;
@@ -129,16 +125,13 @@ private:
     uint64_t refreshClocks_ = media::kPitHz / 60;
 
     const char* windowTitle_ = SdlVideo::kTitle;
-    std::deque<media::Keystroke> buffer_;
+    SdlKeyboard keyboard_;
     bool pointerWanted_ = false;
     std::deque<media::PointerEvent> pointer_;
     // Started at the first look for input, not before the window is shown.
     std::unique_ptr<SdlGamepads> gamepads_;
     bool gamepadsTried_ = false;
     std::vector<media::Keystroke> padStrokes_;
-    bool breakFlag_ = false;
-    bool acceptText_ = true;  // text input now is a character to keep
-    uint8_t textScan_ = 0;    // the scan code of the key that types it
     int shutdownCode_ = -1;
 
     const media::Framebuffer* framebuffer_ = nullptr;
@@ -484,15 +477,10 @@ bool SdlHost::keyWaiting() {
     lookAtGamepads();
     presentIfDue();
     checkShutdown();
-    return !buffer_.empty();
+    return keyboard_.waiting();
 }
 
-media::Keystroke SdlHost::takeKey() {
-    if (buffer_.empty()) return {0, 0};
-    const media::Keystroke key = buffer_.front();
-    buffer_.pop_front();
-    return key;
-}
+media::Keystroke SdlHost::takeKey() { return keyboard_.take(); }
 
 // Gamepads type into the same buffer as the keyboard.
 void SdlHost::lookAtGamepads() {
@@ -504,12 +492,7 @@ void SdlHost::lookAtGamepads() {
     if (!gamepads_) return;
     padStrokes_.clear();
     gamepads_->update(now(), padStrokes_);
-    for (const media::Keystroke& key : padStrokes_) push(key);
-}
-
-void SdlHost::push(media::Keystroke key) {
-    // A keystroke typed into a full buffer is lost, as on the PC.
-    if (buffer_.size() < media::kKeyBufferSize) buffer_.push_back(key);
+    for (const media::Keystroke& key : padStrokes_) keyboard_.push(key);
 }
 
 void SdlHost::pumpEvents(int timeoutMilliseconds) {
@@ -541,8 +524,10 @@ void SdlHost::handle(const SDL_Event& event) {
             break;
         case SDL_RENDER_TARGETS_RESET: video_->redraw(); break;
         case SDL_RENDER_DEVICE_RESET: video_->deviceReset(); break;
-        case SDL_KEYDOWN: handleKeyDown(event.key); break;
-        case SDL_TEXTINPUT: handleText(event.text.text); break;
+        case SDL_KEYDOWN:
+            if (keyboard_.keyDown(event.key)) video_->toggleFullscreen();
+            break;
+        case SDL_TEXTINPUT: keyboard_.text(event.text.text); break;
         case SDL_MOUSEMOTION: handlePointer(media::PointerEvent::Kind::Move, event.motion.x, event.motion.y, 0); break;
         case SDL_MOUSEBUTTONDOWN:
             handlePointer(media::PointerEvent::Kind::Press, event.button.x, event.button.y, event.button.button);
@@ -558,40 +543,6 @@ void SdlHost::handle(const SDL_Event& event) {
             break;
         default: break;
     }
-}
-
-void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode scancode = key.keysym.scancode;
-    if (sdlkeys::isModifierKey(scancode)) return;
-    const uint16_t mod = key.keysym.mod;
-    const bool plainF11 = scancode == SDL_SCANCODE_F11 && !(mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT));
-    const bool altEnter = (mod & KMOD_ALT) && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER);
-    if (plainF11 || altEnter) {
-        // The window's own keys: they never reach the game.
-        acceptText_ = false;
-        if (!key.repeat) video_->toggleFullscreen();
-        return;
-    }
-    const sdlkeys::KeyResult result = sdlkeys::translateKey(scancode, key.keysym.sym, mod);
-    // With Alt or Ctrl held, the text that may follow is this key again;
-    // after other keys it comes from an input method, with no key of its own.
-    const bool text = result.kind == sdlkeys::KeyResult::Kind::Text;
-    acceptText_ = text || !(mod & (KMOD_LALT | KMOD_CTRL));
-    textScan_ = text ? result.stroke.scan : 0;
-    switch (result.kind) {
-        case sdlkeys::KeyResult::Kind::Stroke: push(result.stroke); break;
-        case sdlkeys::KeyResult::Kind::Break: breakFlag_ = true; break;
-        case sdlkeys::KeyResult::Kind::Text:
-        case sdlkeys::KeyResult::Kind::None: break;
-    }
-}
-
-void SdlHost::handleText(const char* text) {
-    if (!acceptText_) return;
-    for (char c : media::cp437::fromUtf8(text)) {
-        push({static_cast<uint8_t>(c), textScan_});
-    }
-    textScan_ = 0;
 }
 
 // The pointer is looked at only for a program that asked for it. Moves in a

@@ -43,26 +43,14 @@ void WebKeyboard::keyDown(std::string_view code, unsigned modifiers, std::string
     };
     const media::keytable::KeyResult result = media::keytable::translateKey(usage, shiftState, layoutLetter(key));
     switch (result.kind) {
-        case media::keytable::KeyResult::Kind::Stroke: push(result.stroke); break;
+        case media::keytable::KeyResult::Kind::Stroke: buffer_.push(result.stroke); break;
         case media::keytable::KeyResult::Kind::Break: break_ = true; break;
         case media::keytable::KeyResult::Kind::Text:
             if (!oneCharacter(key)) break;
-            for (char c : media::cp437::fromUtf8(key)) push({static_cast<uint8_t>(c), result.stroke.scan});
+            for (char c : media::cp437::fromUtf8(key)) buffer_.push({static_cast<uint8_t>(c), result.stroke.scan});
             break;
         case media::keytable::KeyResult::Kind::None: break;
     }
-}
-
-media::Keystroke WebKeyboard::take() {
-    if (buffer_.empty()) return {0, 0};
-    const media::Keystroke key = buffer_.front();
-    buffer_.pop_front();
-    return key;
-}
-
-void WebKeyboard::push(media::Keystroke key) {
-    // A keystroke typed into a full buffer is lost, as on the PC.
-    if (buffer_.size() < media::kKeyBufferSize) buffer_.push_back(key);
 }
 
 }  // namespace hosts::web

@@ -4,10 +4,10 @@
 // one, the 15-keystroke buffer and Ctrl+Break.
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 
 #include "media/host.h"
+#include "media/input/key_buffer.h"
 
 namespace hosts::web {
 
@@ -29,14 +29,12 @@ public:
 
     bool waiting() const { return !buffer_.empty(); }
     size_t size() const { return buffer_.size(); }
-    media::Keystroke take();
+    media::Keystroke take() { return buffer_.take(); }
     bool breakRequested() const { return break_; }
     void clearBreakRequest() { break_ = false; }
 
 private:
-    void push(media::Keystroke key);
-
-    std::deque<media::Keystroke> buffer_;
+    media::KeyBuffer buffer_;
     bool break_ = false;
 };
 
