@@ -1,7 +1,6 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,12 +10,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "hosts/sdl/sdl_audio_device.h"
 #include "hosts/sdl/sdl_clock_ticks.h"
 #include "hosts/sdl/sdl_display_loss.h"
 #include "hosts/sdl/sdl_gamepads.h"
@@ -36,10 +35,6 @@ constexpr int kLongestSleepMilliseconds = 250;
 // SDL's event queue has no descriptor to poll together with a file, so a
 // read that waits looks at the window's events between slices this long.
 constexpr int kFileWaitSliceMilliseconds = 50;
-constexpr int kAudioBufferSamples = 512;
-// The audio device is closed once the player has been off this long; a
-// device kept open plays silence and wakes its thread for every buffer.
-constexpr uint64_t kAudioCloseDelayClocks = 3 * media::kPitHz;
 
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -50,7 +45,8 @@ void endOnDisplayLoss();
 
 class SdlHost final : public media::Host {
 public:
-    explicit SdlHost(bool unpacedAudioKeepsTime) : unpacedAudioKeepsTime_(unpacedAudioKeepsTime) {}
+    explicit SdlHost(bool unpacedAudioKeepsTime)
+        : audio_(unpacedAudioKeepsTime, [this](int16_t* samples, size_t count) { fillAudio(samples, count); }) {}
     ~SdlHost() override;
     // The audio callback and the tick gate hold on to this object.
     SdlHost(const SdlHost&) = delete;
@@ -97,12 +93,8 @@ private:
     };
 
     void openSound();
-    std::string openAudioDevice();
-    void closeAudioDevice();
-    void closeIdleAudioDevice();
-    int millisecondsUntilAudioClose();
     void useClockTicks(const std::string& reason);
-    static void SDLCALL audioCallback(void* self, Uint8* stream, int length);
+    void fillAudio(int16_t* samples, size_t count);
     void deliverTick();
     void wakeWaiter();
 
@@ -156,9 +148,7 @@ private:
     // takes ours, so ours is never held while SDL's is taken.
     int soundLockDepth_ = 0;
     bool openSoundPending_ = false;
-    const bool unpacedAudioKeepsTime_;
-    SDL_AudioDeviceID audio_ = 0;
-    std::atomic<uint64_t> ticksStoppedAt_{0};  // the clock when the player went off
+    SdlAudioDevice audio_;
     std::unique_ptr<ClockTickSource> clockTicks_;
 
     struct sigaction oldInterrupt_ {};
@@ -172,7 +162,7 @@ DisplayLostHandler gOnDisplayLost = nullptr;
 SdlHost::~SdlHost() {
     if (gDisplayHost == this) gDisplayHost = nullptr;
     clockTicks_.reset();
-    closeAudioDevice();
+    audio_.close();
     gamepads_.reset();
     video_.reset();
     if (sdlStarted_) SDL_Quit();
@@ -246,100 +236,14 @@ bool startVideo(std::string& error) {
 
 // --- sound -----------------------------------------------------------------
 
-namespace {
-
-// The sound libraries beneath SDL (ALSA above all) print their own
-// diagnostics to standard error when a machine has no sound device. The game
-// says what happened in one line of its own, so their output is held back
-// while the device is opened.
-class QuietStandardError {
-public:
-    QuietStandardError() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStandardError() {
-        std::fflush(stderr);
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-    // Standard error is put back once, by the one object that holds the copy.
-    QuietStandardError(QuietStandardError&& other) noexcept : saved_(std::exchange(other.saved_, -1)) {}
-    QuietStandardError& operator=(QuietStandardError&&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-}  // namespace
-
 // Opens the audio device, or falls back to the clock's ticks for good.
 // Called on the game thread; with the sound lock held when a note starts.
 void SdlHost::openSound() {
     soundChecked_ = true;
-    if (audio_ || clockTicks_) return;
+    if (audio_.isOpen() || clockTicks_) return;
     if (!speaker_) speaker_ = std::make_unique<media::SpeakerStream>();
-    std::string reason;
-    {
-        QuietStandardError quiet;
-        reason = openAudioDevice();
-    }
-    if (audio_) {
-        ticksStoppedAt_ = now();
-        SDL_PauseAudioDevice(audio_, 0);
-        return;
-    }
-    // The audio subsystem would keep a thread looking for devices.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    useClockTicks(reason);
-}
-
-// Opens the audio device into audio_; on failure returns why.
-std::string SdlHost::openAudioDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-    if (const char* driver = SDL_GetCurrentAudioDriver();
-        !unpacedAudioKeepsTime_ && driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
-        // These drivers are not paced by any real device, so their sample
-        // count is no clock.
-        return std::string("the ") + driver + " audio driver does not keep time";
-    }
-    SDL_AudioSpec want{};
-    want.freq = media::SpeakerStream::kSampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kAudioBufferSamples;
-    want.callback = audioCallback;
-    want.userdata = this;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    return audio_ ? std::string() : std::string(SDL_GetError());
-}
-
-// On the game thread, never with the sound lock held: closing waits for
-// the audio callback, which takes that lock.
-void SdlHost::closeAudioDevice() {
-    if (!audio_) return;
-    SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void SdlHost::closeIdleAudioDevice() {
-    if (millisecondsUntilAudioClose() == 0) closeAudioDevice();
-}
-
-int SdlHost::millisecondsUntilAudioClose() {
-    if (!audio_ || ticking_) return INT32_MAX;
-    const uint64_t clock = now();
-    const uint64_t closeAt = ticksStoppedAt_ + kAudioCloseDelayClocks;
-    if (clock >= closeAt) return 0;
-    return static_cast<int>(
-        std::min<uint64_t>(INT32_MAX, ((closeAt - clock) * 1000 + media::kPitHz - 1) / media::kPitHz));
+    const std::string reason = audio_.open(now());
+    if (!audio_.isOpen()) useClockTicks(reason);
 }
 
 void SdlHost::useClockTicks(const std::string& reason) {
@@ -348,19 +252,18 @@ void SdlHost::useClockTicks(const std::string& reason) {
     if (ticking_) clockTicks_->start();
 }
 
-void SDLCALL SdlHost::audioCallback(void* self, Uint8* stream, int length) {
-    auto* host = static_cast<SdlHost*>(self);
-    if (host->silenced_) {
-        std::memset(stream, 0, static_cast<size_t>(length));
+// On SDL's audio thread.
+void SdlHost::fillAudio(int16_t* samples, size_t count) {
+    if (silenced_) {
+        std::fill_n(samples, count, int16_t{0});
         return;
     }
-    const uint64_t before = host->ticksDelivered_;
+    const uint64_t before = ticksDelivered_;
     {
-        std::lock_guard lock(host->soundMutex_);
-        host->speaker_->fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / sizeof(int16_t),
-                             &host->gate_);
+        std::lock_guard lock(soundMutex_);
+        speaker_->fill(samples, count, &gate_);
     }
-    if (host->ticksDelivered_ != before) host->wakeWaiter();
+    if (ticksDelivered_ != before) wakeWaiter();
 }
 
 // Runs on the tick source's thread.
@@ -391,7 +294,7 @@ void SdlHost::setSoundTickHandler(media::SoundTickHandler* handler) {
 // again as soon as the lock is let go, before the first note's tick, which
 // is then its stream's first.
 void SdlHost::startSoundTicks() {
-    if (!audio_ && !clockTicks_) openSoundPending_ = true;
+    if (!audio_.isOpen() && !clockTicks_) openSoundPending_ = true;
     ticking_ = true;
     if (clockTicks_) clockTicks_->start();
 }
@@ -399,7 +302,7 @@ void SdlHost::startSoundTicks() {
 // With the sound lock held, on the game thread or within a tick.
 void SdlHost::stopSoundTicks() {
     ticking_ = false;
-    ticksStoppedAt_ = now();
+    audio_.playerOff(now());
     if (clockTicks_) clockTicks_->stop();
 }
 
@@ -426,7 +329,7 @@ void SdlHost::idle() {
     checkShutdown();
     presentIfDue();
     lookAtGamepads();
-    closeIdleAudioDevice();
+    audio_.closeIfIdle(now(), ticking_);
     sleepUntilSomethingHappens(INT32_MAX);
     checkShutdown();
 }
@@ -435,7 +338,7 @@ void SdlHost::wait(uint64_t deadline) {
     checkShutdown();
     presentIfDue();
     lookAtGamepads();
-    closeIdleAudioDevice();
+    audio_.closeIfIdle(now(), ticking_);
     const uint64_t clock = now();
     if (clock >= deadline || ticksDelivered_ != ticksSeen_) {
         // Something the caller has not seen yet: a tick since it last looked.
@@ -465,7 +368,7 @@ void SdlHost::wait(uint64_t deadline) {
 void SdlHost::sleepUntilSomethingHappens(int limitMilliseconds) {
     const int pads = gamepads_ ? gamepads_->millisecondsUntilDue(now()) : INT32_MAX;
     const int timeout = std::min({limitMilliseconds, kLongestSleepMilliseconds, millisecondsUntilPresentDue(),
-                                  millisecondsUntilAudioClose(), pads});
+                                  audio_.millisecondsUntilIdleClose(now(), ticking_), pads});
     pumpEvents(std::max(timeout, 0));
 }
 
@@ -536,8 +439,8 @@ void SdlHost::handle(const SDL_Event& event) {
             handlePointer(media::PointerEvent::Kind::Release, event.button.x, event.button.y, event.button.button);
             break;
         case SDL_AUDIODEVICEREMOVED:
-            if (audio_ && !event.adevice.iscapture && event.adevice.which == audio_) {
-                closeAudioDevice();
+            if (audio_.isDevice(event.adevice)) {
+                audio_.close();
                 useClockTicks("the audio device went away");
             }
             break;
