@@ -440,7 +440,7 @@ PadFigures measurePad(testsupport::XvfbServer& server, double seconds) {
     PadFigures f;
     server.useForSdlInThisProcess();
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHost(error);
+    std::unique_ptr<media::Host> host = hosts::createSdlHost(error);
     if (!host) {
         f.problem = error;
         return f;

@@ -42,7 +42,7 @@ game::Board hardBoard() {
 // One cell changed and the frame drawn, as after a key: range(0) 1 runs a
 // hard search beside it.
 void BM_FrameAfterEdit(benchmark::State& state) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     game::Game g(host, QR_DATA_DIR);
     game::loadPictures(g);
     g.screen.setScreen(12);

@@ -57,7 +57,7 @@ const fs::path& startUpDir() {
 void BM_StartUpToTitle(benchmark::State& state) {
     const fs::path& dir = startUpDir();
     for (auto _ : state) {
-        media::HeadlessHost host;
+        hosts::HeadlessHost host;
         host.setTimeLimit(1);
         const game::GameEnd end = game::runGame(host, dir);
         if (end.exitCode != 124 || !end.finalScreen.graphics) state.SkipWithError("the run did not reach the title");
@@ -95,7 +95,7 @@ const std::vector<std::string>& solutions() {
 // New game at 3.2 s, then each level's moves 80 ms apart, with time for the
 // level-end pause and the next level's tune in between, and a key on the
 // victory picture.
-void scheduleGame(media::HeadlessHost& host, const std::vector<std::string>& levels) {
+void scheduleGame(hosts::HeadlessHost& host, const std::vector<std::string>& levels) {
     uint64_t ms = 3200;
     host.typeKey(clocksOf(ms), {13, 0x1C});
     ms += 400;
@@ -116,7 +116,7 @@ void BM_WholeGameFromSolutions(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        media::HeadlessHost host;
+        hosts::HeadlessHost host;
         scheduleGame(host, levels);
         host.setTimeLimit(clocksOf(3'600'000));
         const game::GameEnd end = game::runGame(host, QR_DATA_DIR);

@@ -23,7 +23,7 @@ size_t pixelBytes(const media::ImageBlock& block) {
 }
 
 void putLoop(benchmark::State& state, int mode, int width, int height, double x, double y) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     media::Screen screen(host);
     screen.setScreen(mode);
     const media::ImageBlock block = patternBlock(width, height);

@@ -65,7 +65,7 @@ BENCHMARK(BM_SoundTickShortNotes);
 void BM_HeadlessFixSound(benchmark::State& state) {
     uint64_t ticks = 0;
     for (auto _ : state) {
-        media::HeadlessHost host;
+        hosts::HeadlessHost host;
         media::MusicPlayer player(host);
         player.play("T255L32mlO3CD<CD>>CD<<CD>>CD<<CD>CD");
         player.waitUntilSilent();
@@ -92,13 +92,13 @@ BENCHMARK(BM_SquareWaveOneSecond)->Arg(36)->Arg(150)->Arg(1129)->Arg(18078)->Uni
 
 // The jingle's 1309 ticks (2.25 s) as WAV samples, from its tone changes.
 void BM_RenderJingle(benchmark::State& state) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     media::MusicPlayer player(host);
     player.play("MBT160O1L8CDEDCDL4ECC");
     player.waitUntilSilent();
-    const std::vector<media::ToneChange> tones = host.toneChanges();
+    const std::vector<hosts::ToneChange> tones = host.toneChanges();
     const uint64_t end = host.currentSoundTick();
-    for (auto _ : state) benchmark::DoNotOptimize(media::renderTones(tones, 0, end));
+    for (auto _ : state) benchmark::DoNotOptimize(tools::exporting::renderTones(tones, 0, end));
 }
 BENCHMARK(BM_RenderJingle)->Unit(benchmark::kMicrosecond);
 

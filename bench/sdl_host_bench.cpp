@@ -94,7 +94,7 @@ void BM_PresentFrame(benchmark::State& state) {
         return;
     }
     {
-        media::SdlVideo video;
+        hosts::SdlVideo video;
         std::string error;
         if (!video.open(error)) {
             state.SkipWithError(error.c_str());
@@ -115,7 +115,7 @@ BENCHMARK(BM_PresentFrame)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchm
 void BM_KeyEventToPresentedFrame(benchmark::State& state) {
     if (!useServer(state)) return;
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHost(error);
+    std::unique_ptr<media::Host> host = hosts::createSdlHost(error);
     if (!host) {
         state.SkipWithError(error.c_str());
         return;

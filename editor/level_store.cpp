@@ -36,8 +36,8 @@ std::optional<game::LevelCodes> readLevel(media::NumericFiles& files, int number
 }
 
 bool saveLevel(const fs::path& dir, int number, const game::LevelCodes& codes, std::string& error) {
-    return files::writeFileReplacing(dir / game::levelFileName(number), level::levelFileText(game::boardOf(codes)),
-                                     error);
+    return tools::files::writeFileReplacing(dir / game::levelFileName(number),
+                                            level::levelFileText(game::boardOf(codes)), error);
 }
 
 }  // namespace editor

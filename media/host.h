@@ -11,10 +11,6 @@
 
 namespace media {
 
-// The BIOS keyboard buffer holds 15 keystrokes; one typed into a full buffer
-// is dropped.
-inline constexpr size_t kKeyBufferSize = 15;
-
 // One keystroke as the PC BIOS keyboard service gives it.
 struct Keystroke {
     uint8_t character;  // 0 for keys without a character code

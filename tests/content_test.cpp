@@ -65,7 +65,7 @@ const std::vector<Placement> kPlacements = {
 };
 
 TEST(Pictures, EachFileHoldsWhatStartUpReadsAndDrawsInsideTheScreen) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     media::Screen screen(host);
     for (const auto& p : kPlacements) {
         SCOPED_TRACE(p.name);

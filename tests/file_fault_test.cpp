@@ -132,7 +132,7 @@ struct Outcome {
 };
 
 Outcome runInProcess(const fs::path& dir) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     host.setTimeLimit(ms(60000));
     for (const TimedKey& k : kKeys) host.typeKey(ms(k.atMs), k.key);
     game::GameEnd end = game::runGame(host, dir);
@@ -303,7 +303,7 @@ TEST_F(FileChangesUnderneath, GrownAfterOpeningIsReadToTheEnd) {
 TEST(FileChangesDuringPlay, LevelCutBeforeContinueEndsInInputPastEnd) {
     TempDir dir;
     testsupport::writeGameData(dir.path(), {.levelCount = 3, .soundOn = 0, .levels = {testsupport::roomLevel()}});
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     host.setTimeLimit(ms(60000));
     host.typeKey(ms(3000), {13, 0x1c});  // New game
     host.at(ms(3500), [&] { testsupport::writeBytes(dir / "l1", text({2, 2, 2})); });

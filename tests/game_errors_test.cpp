@@ -241,13 +241,13 @@ TEST(GameHostEnd, TheTimeLimitEndsTheRunWith124) {
 }
 
 // A host that fails to switch its speaker off once its time is up.
-class RefusingHost : public media::HeadlessHost {
+class RefusingHost : public hosts::HeadlessHost {
 public:
     RefusingHost(uint64_t limit, std::function<void()> refuse) : limit_(limit), refuse_(std::move(refuse)) {
         setTimeLimit(limit);
     }
     void setTone(uint16_t divisor) override {
-        media::HeadlessHost::setTone(divisor);
+        hosts::HeadlessHost::setTone(divisor);
         if (now() >= limit_) refuse_();
     }
 

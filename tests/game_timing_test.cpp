@@ -45,7 +45,7 @@ TEST(GameTiming, TheStartJinglePlaysItsNineNotesWithNormalArticulation) {
     };
     const Note notes[] = {{9039, 109}, {8035, 109}, {7231, 109}, {8035, 109}, {9039, 109},
                           {8035, 109}, {7231, 218}, {9039, 218}, {9039, 218}};
-    std::vector<media::ToneChange> expected;
+    std::vector<hosts::ToneChange> expected;
     uint64_t start = 1;
     for (const Note& n : notes) {
         expected.push_back({start, n.divisor});

@@ -90,8 +90,8 @@ TEST(GoldenGame, WholeGameMatchesTheRecordedTraceScreensAndSound) {
     for (const std::string& name : fileNames(goldenShots)) {
         SCOPED_TRACE(name);
         if (fs::path(name).extension() == ".png") {
-            const media::RgbImage got = media::readPng(dir / "shots" / name);
-            const media::RgbImage want = media::readPng(goldenShots / name);
+            const media::RgbImage got = tools::exporting::readPng(dir / "shots" / name);
+            const media::RgbImage want = tools::exporting::readPng(goldenShots / name);
             EXPECT_EQ(got.width, want.width);
             EXPECT_EQ(got.height, want.height);
             EXPECT_TRUE(got.pixels == want.pixels) << "pixels differ";

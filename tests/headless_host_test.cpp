@@ -7,7 +7,7 @@
 
 namespace {
 
-using media::HeadlessHost;
+using hosts::HeadlessHost;
 using media::kClocksPerSoundTick;
 using media::kClocksPerSystemTick;
 
@@ -38,9 +38,9 @@ TEST(TraceTime, ConvertsClocksToTenthsOfMilliseconds) {
         {59, "0.0"},  // 0.0494 ms
         {60, "0.1"},  // 0.0503 ms
     };
-    for (const Case& c : cases) EXPECT_EQ(media::traceTime(c.clock), c.text) << c.clock;
+    for (const Case& c : cases) EXPECT_EQ(hosts::traceTime(c.clock), c.text) << c.clock;
     // The largest clock must not overflow.
-    EXPECT_EQ(media::traceTime(UINT64_MAX), "15460151924864271.6");
+    EXPECT_EQ(hosts::traceTime(UINT64_MAX), "15460151924864271.6");
 }
 
 TEST(HeadlessHost, IdleJumpsToTheNextSystemTickOrScriptedEvent) {

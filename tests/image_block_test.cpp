@@ -32,7 +32,7 @@ using testsupport::errorOf;
 
 class ImageBlockTest : public ::testing::Test {
 protected:
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     media::Screen screen{host};
     const media::Framebuffer& fb() { return screen.framebuffer(); }
 

@@ -15,7 +15,7 @@ using media::kClocksPerSystemTick;
 
 struct KeyboardTest : ::testing::Test {
     KeyboardTest() { host.setTraceOutput(&trace); }
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     media::Keyboard keyboard{host};
     std::ostringstream trace;
 };
@@ -84,7 +84,7 @@ TEST(KeyboardPause, CountsSystemTicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        media::HeadlessHost host;
+        hosts::HeadlessHost host;
         media::Keyboard keyboard{host};
         host.wait(1'000);
         keyboard.pauseSeconds(c.seconds);

@@ -59,7 +59,7 @@ struct MusicRun {
         return 0;
     }
 
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     media::MusicPlayer player{host};
     uint64_t origin = 0;
     std::vector<uint64_t> starts;
@@ -351,7 +351,7 @@ TEST(MusicPlayer, SpeakerFollowsSoundAndSilentParts) {
     run.player.play("MBL64MSCP64D");  // 18 ticks: 9 sound, 9 silent
     run.player.waitUntilSilent();
     std::vector<std::pair<uint64_t, int>> tones;
-    for (const media::ToneChange& t : run.host.toneChanges()) tones.emplace_back(t.tick, t.divisor);
+    for (const hosts::ToneChange& t : run.host.toneChanges()) tones.emplace_back(t.tick, t.divisor);
     EXPECT_EQ(tones, (std::vector<std::pair<uint64_t, int>>{{1, 1129}, {10, 36}, {37, 1004}, {46, 36}}));
 }
 

@@ -546,12 +546,12 @@ TEST(NumericFileRead, AFileCutShortWhileOpenEndsWhereItNowEnds) {
 
 // Counts the waits reads ask of it and, once told to, ends the program in
 // the wait as a signal or a closed window would.
-class WaitingHost : public media::HeadlessHost {
+class WaitingHost : public hosts::HeadlessHost {
 public:
     void waitUntilReadable(int fd) override {
         ++waits;
         if (endInWait) throw media::HostShutdown{143};
-        media::HeadlessHost::waitUntilReadable(fd);
+        hosts::HeadlessHost::waitUntilReadable(fd);
     }
     int waits = 0;
     bool endInWait = false;

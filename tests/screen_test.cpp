@@ -60,7 +60,7 @@ using testsupport::errorOf;
 
 class ScreenTest : public ::testing::Test {
 protected:
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     Screen screen{host};
     const Framebuffer& fb() { return screen.framebuffer(); }
 };
@@ -387,7 +387,7 @@ TEST(Render, TextModeIsDrawnWithThe8x16FontInAttributeColours) {
 }
 
 TEST(Render, GraphicsModesUseThePaletteAtPixelSize) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     Screen screen(host);
     screen.setScreen(7);
     std::vector<uint8_t> colours(16);

@@ -132,7 +132,7 @@ TEST_F(BaukastenWindow, ClicksAndDragsDrawTheBoardOfTheHeadlessRun) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string expectedFile = testsupport::readFileBytes(headless / "l3");
     ASSERT_FALSE(expectedFile.empty());
-    const media::RgbImage drawn = media::readPng(headless / "shots" / "drawn.png");
+    const media::RgbImage drawn = tools::exporting::readPng(headless / "shots" / "drawn.png");
 
     testsupport::TempDir dir;
     makeGameDir(dir.path());
@@ -149,10 +149,10 @@ TEST_F(BaukastenWindow, ClicksAndDragsDrawTheBoardOfTheHeadlessRun) {
 
     // Input goes in only once the editor shows that it takes it: the
     // pointer is looked at only from the editor's first picture on.
-    ASSERT_EQ(waitForPicture(*window, media::readPng(headless / "shots" / "opened.png")), 0u);
+    ASSERT_EQ(waitForPicture(*window, tools::exporting::readPng(headless / "shots" / "opened.png")), 0u);
     ASSERT_TRUE(server_.sendKeys(*window, {"Next"}));
     ASSERT_TRUE(server_.sendKeys(*window, {"Next"}));
-    ASSERT_EQ(waitForPicture(*window, media::readPng(headless / "shots" / "new.png")), 0u);
+    ASSERT_EQ(waitForPicture(*window, tools::exporting::readPng(headless / "shots" / "new.png")), 0u);
     for (const Action& a : kActions) {
         const std::string button = a.right ? "3" : "1";
         std::vector<std::string> command = {"xdotool",

@@ -27,10 +27,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using media::GamepadKeys;
+using hosts::GamepadKeys;
+using hosts::PadControls;
+using hosts::PadDirection;
 using media::Keystroke;
-using media::PadControls;
-using media::PadDirection;
 
 using Strokes = std::vector<std::pair<int, int>>;
 const std::pair<int, int> kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77}, kEnter{13, 0x1C}, kEscape{27, 1};
@@ -67,7 +67,7 @@ TEST(GamepadKeys, DpadFirstThenTheStickBeyondItsDeadZoneAlongItsDominantAxis) {
         {"exactly diagonal", {.stickX = 20000, .stickY = 20000}, PadDirection::None},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(media::directionOf(c.controls), c.direction) << c.what;
+        EXPECT_EQ(hosts::directionOf(c.controls), c.direction) << c.what;
     }
 }
 
@@ -188,7 +188,7 @@ protected:
         if (server_.display().empty()) GTEST_SKIP() << server_.problem();
         server_.useForSdlInThisProcess();
         std::string error;
-        host_ = media::createSdlHost(error);
+        host_ = hosts::createSdlHost(error);
         ASSERT_TRUE(host_) << error;
         host_->keyWaiting();  // the host starts its gamepad support at its first look for input
     }
@@ -369,7 +369,7 @@ TEST_F(SdlGameByPad, PlaysLikeTheHeadlessRunnerForTheSameKeys) {
     for (const char* shot : {"menu", "level", "moved", "back"}) ASSERT_TRUE(headless.shots.count(shot)) << shot;
 
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHost(error);
+    std::unique_ptr<media::Host> host = hosts::createSdlHost(error);
     ASSERT_TRUE(host) << error;
     host->keyWaiting();  // gamepad support on, so that the pad can be made
 
@@ -382,7 +382,7 @@ TEST_F(SdlGameByPad, PlaysLikeTheHeadlessRunnerForTheSameKeys) {
     std::atomic<size_t> lastWrong{0};
     std::thread player([&] {
         const std::optional<std::string> window =
-            server_.waitForWindow(media::SdlVideo::kTitle, testsupport::kHangGuard);
+            server_.waitForWindow(hosts::SdlVideo::kTitle, testsupport::kHangGuard);
         if (!window) return;
         // Each change of the pad is held until the game has called in for
         // input a pace after it, however slowly this thread or the game's
@@ -390,7 +390,7 @@ TEST_F(SdlGameByPad, PlaysLikeTheHeadlessRunnerForTheSameKeys) {
         auto holdUntilSeen = [&] {
             const uint64_t changed = game.clock();
             const auto until = std::chrono::steady_clock::now() + testsupport::kHangGuard;
-            while (game.lastLook() < changed + media::SdlGamepads::kPaceClocks &&
+            while (game.lastLook() < changed + hosts::SdlGamepads::kPaceClocks &&
                    std::chrono::steady_clock::now() < until) {
                 std::this_thread::sleep_for(1ms);
             }

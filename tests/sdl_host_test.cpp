@@ -35,8 +35,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using hosts::sdlkeys::KeyResult;
 using media::Keystroke;
-using media::sdlkeys::KeyResult;
 using Kind = KeyResult::Kind;
 
 // --- keyboard map ------------------------------------------------------------
@@ -102,7 +102,7 @@ TEST(SdlKeyMap, KeysGiveTheBiosCharacterAndScanCodes) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const KeyResult result = media::sdlkeys::translateKey(c.scancode, c.sym, c.mod);
+        const KeyResult result = hosts::sdlkeys::translateKey(c.scancode, c.sym, c.mod);
         EXPECT_EQ(result.kind, c.kind);
         if (c.kind == Kind::Stroke || c.kind == Kind::Text || c.kind == Kind::Break) {
             EXPECT_EQ(result.stroke.character, c.character);
@@ -114,9 +114,9 @@ TEST(SdlKeyMap, KeysGiveTheBiosCharacterAndScanCodes) {
 TEST(SdlKeyMap, ModifierKeysAloneGiveNothing) {
     for (SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT, SDL_SCANCODE_CAPSLOCK,
                              SDL_SCANCODE_NUMLOCKCLEAR}) {
-        EXPECT_TRUE(media::sdlkeys::isModifierKey(key)) << SDL_GetScancodeName(key);
+        EXPECT_TRUE(hosts::sdlkeys::isModifierKey(key)) << SDL_GetScancodeName(key);
     }
-    EXPECT_FALSE(media::sdlkeys::isModifierKey(SDL_SCANCODE_A));
+    EXPECT_FALSE(hosts::sdlkeys::isModifierKey(SDL_SCANCODE_A));
 }
 
 // --- picture layout ----------------------------------------------------------
@@ -171,7 +171,7 @@ protected:
         if (server_.display().empty()) GTEST_SKIP() << server_.problem();
         server_.useForSdlInThisProcess();
         std::string error;
-        host_ = media::createSdlHost(error);
+        host_ = hosts::createSdlHost(error);
         ASSERT_TRUE(host_) << error;
     }
 
@@ -293,7 +293,7 @@ TEST(SdlHostAudioDevice, ClosesWhileThePlayerIsOffAndOpensAgainBeforeTheNextNote
     setenv("SDL_DISKAUDIOFILE", (dir.path() / "audio.raw").c_str(), 1);
     testsupport::SystemLibraryLeaksIgnored leaksIgnored;
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHostWithAnyAudioDriver(error);
+    std::unique_ptr<media::Host> host = hosts::createSdlHostWithAnyAudioDriver(error);
     ASSERT_TRUE(host) << error;
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "opened before the first picture";
     media::Framebuffer fb;

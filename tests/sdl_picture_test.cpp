@@ -13,7 +13,7 @@
 
 namespace {
 
-using media::PixelRect;
+using hosts::PixelRect;
 
 media::Framebuffer graphics(int width, int height) {
     media::Framebuffer fb;
@@ -40,7 +40,7 @@ std::string text(const PixelRect& r) {
 }
 
 TEST(FrameConverter, ReportsTheChangedSpanAndKeepsThePictureEqualToAFullRender) {
-    media::FrameConverter converter;
+    hosts::FrameConverter converter;
     media::Framebuffer fb = graphics(320, 200);
     EXPECT_EQ(text(converter.update(fb)), "0,0 320x200");  // the first picture is all new
     EXPECT_EQ(text(converter.update(fb)), "0,0 0x0");      // nothing changed
@@ -63,7 +63,7 @@ TEST(FrameConverter, ReportsTheChangedSpanAndKeepsThePictureEqualToAFullRender) 
 }
 
 TEST(FrameConverter, TextScreensChangeByCell) {
-    media::FrameConverter converter;
+    hosts::FrameConverter converter;
     media::Framebuffer fb;
     fb.cells.assign(size_t{80} * 25, 0x0720);
     EXPECT_EQ(text(converter.update(fb)), "0,0 640x400");
@@ -89,7 +89,7 @@ media::RgbImage checkered(int width, int height) {
     return image;
 }
 
-std::vector<uint32_t> scaleAll(const media::SharpScaler& scaler, const media::RgbImage& source,
+std::vector<uint32_t> scaleAll(const hosts::SharpScaler& scaler, const media::RgbImage& source,
                                const media::PictureLayout& layout) {
     std::vector<uint32_t> out(static_cast<size_t>(layout.width) * layout.height);
     scaler.scale(source, {0, 0, layout.width, layout.height}, out.data(), layout.width);
@@ -111,7 +111,7 @@ TEST(SharpScaler, WholeMultiplesAreBlocksAndFractionsBlendOnlyAtBlockEdges) {
                      std::to_string(c.srcH));
         const media::PictureLayout layout = media::layoutPicture(c.outW, c.outH, c.srcW, c.srcH);
         const media::RgbImage source = checkered(c.srcW, c.srcH);
-        media::SharpScaler scaler;
+        hosts::SharpScaler scaler;
         scaler.configure(c.srcW, c.srcH, layout);
         const std::vector<uint32_t> out = scaleAll(scaler, source, layout);
         if (c.outW < c.srcW) continue;  // shrinking: only that it stays in bounds
@@ -146,7 +146,7 @@ TEST(SharpScaler, WholeMultiplesAreBlocksAndFractionsBlendOnlyAtBlockEdges) {
 TEST(SharpScaler, ScalingTheAffectedAreaAloneGivesTheSamePixels) {
     const media::PictureLayout layout = media::layoutPicture(1000, 750, 320, 200);
     media::RgbImage source = checkered(320, 200);
-    media::SharpScaler scaler;
+    hosts::SharpScaler scaler;
     scaler.configure(320, 200, layout);
     std::vector<uint32_t> shown = scaleAll(scaler, source, layout);
 

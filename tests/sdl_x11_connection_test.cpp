@@ -26,7 +26,7 @@ namespace {
 [[noreturn]] void requestOnAWindowThatIsGone(const std::string& display, bool wakeUp) {
     Display* x = XOpenDisplay(display.c_str());
     if (x == nullptr) std::_Exit(3);
-    media::watchX11DisplayConnection([] {});
+    hosts::watchX11DisplayConnection([] {});
     const Window gone = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
     XDestroyWindow(x, gone);
     if (wakeUp) {
@@ -74,7 +74,7 @@ TEST(SdlX11Connection, AWakeUpToAWindowJustGoneIsNoErrorOtherErrorsStillEndThePr
 [[noreturn]] void closeTheWindowWithAWakeUpInFlight() {
     using namespace std::chrono_literals;
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHostWithAnyAudioDriver(error);
+    std::unique_ptr<media::Host> host = hosts::createSdlHostWithAnyAudioDriver(error);
     if (!host) std::_Exit(3);
     SDL_Window* window = nullptr;
     for (Uint32 id = 1; id < 100 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);

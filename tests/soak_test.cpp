@@ -132,7 +132,7 @@ struct Session {
 
 // Random keys, typed a little ahead of virtual time so that the game always
 // has something coming: mostly one at a time, now and then a burst.
-class SoakHost : public media::HeadlessHost {
+class SoakHost : public hosts::HeadlessHost {
 public:
     explicit SoakHost(Session& s) : s_(s) {}
 

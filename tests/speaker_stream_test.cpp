@@ -20,7 +20,7 @@ class SpeakerStreamAtRate : public testing::TestWithParam<int> {};
 
 TEST_P(SpeakerStreamAtRate, AnHourOfSamplesGivesTheVirtualClocksTickCount) {
     constexpr uint64_t kHour = 3600 * media::kPitHz;
-    media::HeadlessHost virtualClock;
+    hosts::HeadlessHost virtualClock;
     CountingHandler virtualTicks;
     virtualClock.setSoundTickHandler(&virtualTicks);
     virtualClock.startSoundTicks();

@@ -16,8 +16,8 @@ namespace {
 
 TEST(WavWriter, SamplesKeepStepWithTheTicks) {
     // Tick 1 begins at sample ceil(2048 x 48000 / 1193180) = 83, tick 10 at 824.
-    const std::vector<media::ToneChange> tones = {{1, 1129}, {10, 36}};
-    const std::vector<int16_t> s = media::renderTones(tones, 0, 20);
+    const std::vector<hosts::ToneChange> tones = {{1, 1129}, {10, 36}};
+    const std::vector<int16_t> s = tools::exporting::renderTones(tones, 0, 20);
     ASSERT_EQ(s.size(), 1648u);
     auto silent = [&](size_t from, size_t to) {
         return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to),
@@ -29,16 +29,16 @@ TEST(WavWriter, SamplesKeepStepWithTheTicks) {
     EXPECT_TRUE(silent(824, s.size()));
 
     // A later start takes up the tone in force and the same sample grid.
-    const std::vector<int16_t> late = media::renderTones(tones, 5, 20);
+    const std::vector<int16_t> late = tools::exporting::renderTones(tones, 5, 20);
     ASSERT_EQ(late.size(), s.size() - 412);
     EXPECT_FALSE(std::all_of(late.begin(), late.begin() + 400, [](int16_t v) { return v == 0; }));
     EXPECT_TRUE(std::all_of(late.begin() + (824 - 412), late.end(), [](int16_t v) { return v == 0; }));
-    EXPECT_TRUE(media::renderTones(tones, 7, 7).empty());
+    EXPECT_TRUE(tools::exporting::renderTones(tones, 7, 7).empty());
 }
 
 TEST(WavWriter, WritesAMono16BitPcmFile) {
     const std::vector<int16_t> samples = {0, 1, -2, 32767, -32768};
-    const std::string bytes = media::wavFileBytes(samples);
+    const std::string bytes = tools::exporting::wavFileBytes(samples);
     ASSERT_EQ(bytes.size(), 44u + 10u);
     auto u32 = [&](size_t at) {
         uint32_t v = 0;
@@ -66,18 +66,20 @@ TEST(WavWriter, WritesAMono16BitPcmFile) {
     EXPECT_EQ(back, samples);
 }
 
-TEST(WavWriter, ReportsAFileThatCannotBeWritten) { EXPECT_FALSE(media::writeWav("/nonexistent-dir/x.wav", {}, 0, 10)); }
+TEST(WavWriter, ReportsAFileThatCannotBeWritten) {
+    EXPECT_FALSE(tools::exporting::writeWav("/nonexistent-dir/x.wav", {}, 0, 10));
+}
 
 // The 32-bit sizes of a WAV file bound its samples to some 12 hours and 25
 // minutes; more is refused before any memory is taken for it.
 TEST(WavWriter, HoldsNoMoreThanItsSizesCount) {
     constexpr uint64_t kHour = 3600;
     auto ticksOf = [](uint64_t seconds) { return seconds * media::kPitHz / media::kClocksPerSoundTick; };
-    EXPECT_TRUE(media::wavHolds(0, ticksOf(12 * kHour)));
-    EXPECT_TRUE(media::wavHolds(ticksOf(kHour), ticksOf(13 * kHour)));
-    EXPECT_FALSE(media::wavHolds(0, ticksOf(12 * kHour + kHour / 2)));
+    EXPECT_TRUE(tools::exporting::wavHolds(0, ticksOf(12 * kHour)));
+    EXPECT_TRUE(tools::exporting::wavHolds(ticksOf(kHour), ticksOf(13 * kHour)));
+    EXPECT_FALSE(tools::exporting::wavHolds(0, ticksOf(12 * kHour + kHour / 2)));
     testsupport::TempDir dir;
-    EXPECT_FALSE(media::writeWav(dir / "long.wav", {}, 0, uint64_t{1} << 40));
+    EXPECT_FALSE(tools::exporting::writeWav(dir / "long.wav", {}, 0, uint64_t{1} << 40));
     EXPECT_FALSE(std::filesystem::exists(dir / "long.wav"));
 }
 

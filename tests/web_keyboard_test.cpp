@@ -13,7 +13,7 @@
 namespace {
 
 using media::Keystroke;
-using namespace media::web;
+using namespace hosts::web;
 
 struct KeyCase {
     const char* what;

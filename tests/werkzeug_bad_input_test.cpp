@@ -87,7 +87,7 @@ void writeSized(const TempDir& dir, const std::string& name, const std::string& 
 }
 
 void writeOnePixelPng(const TempDir& dir, const std::string& name) {
-    media::writePng(dir / name, media::RgbImage{1, 1, {0x0000AA}});
+    tools::exporting::writePng(dir / name, media::RgbImage{1, 1, {0x0000AA}});
 }
 
 std::string pictureHeader(int width, int height) {

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         // A level drawn as text and a one-pixel picture, as inputs.
         dir_.write("drawing.txt", "##############\n#@ $ .       #\n##############\n");
-        media::writePng(dir_ / "pixel.png", media::RgbImage{1, 1, {0x0000AA}});
+        tools::exporting::writePng(dir_ / "pixel.png", media::RgbImage{1, 1, {0x0000AA}});
         fs::create_directory(dir_ / "shipped");
         dir_.write("shipped/out", kShipped);
     }

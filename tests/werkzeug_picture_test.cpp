@@ -45,7 +45,7 @@ media::RgbImage smallImage() {
 
 TEST(WerkzeugPicture, MakeWritesTheBlockOneNumberPerLinePaddedToCount) {
     TempDir dir;
-    media::writePng(dir / "small.png", smallImage());
+    tools::exporting::writePng(dir / "small.png", smallImage());
     const auto made = werkzeug(dir, {"picture", "make", "small.png", "small"});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     const std::vector<int> block{9, 2, 224, 224, 0, 0, -32768, 0, 0, -32768};
@@ -61,13 +61,13 @@ TEST(WerkzeugPicture, ShowThenMakeRoundTripsExactly) {
     // A 40 x 40 tile using every palette colour, at odd places.
     media::RgbImage tile{40, 40, {}};
     for (int i = 0; i < 1600; ++i) tile.pixels.push_back(rgb((i * 7 + i / 40 * 3) % 16));
-    media::writePng(dir / "tile.png", tile);
+    tools::exporting::writePng(dir / "tile.png", tile);
     ASSERT_EQ(werkzeug(dir, {"picture", "make", "tile.png", "mauer", "--count", "501"}).exitCode, 0);
     const std::string file = readFileBytes(dir / "mauer");
 
     const auto shown = werkzeug(dir, {"picture", "show", "mauer", "shown.png"});
     ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
-    const media::RgbImage back = media::readPng(dir / "shown.png");
+    const media::RgbImage back = tools::exporting::readPng(dir / "shown.png");
     EXPECT_EQ(back.width, 40);
     EXPECT_EQ(back.height, 40);
     EXPECT_EQ(back.pixels, tile.pixels);
@@ -83,7 +83,7 @@ TEST(WerkzeugPicture, ShowReadsAnyNumericLayoutAndAPathToTheFile) {
     dir.write("pics/small", "9, 2  &HE0 224\r\n0,0,-32768 0 0 -32768 5 5\r\n");
     const auto shown = werkzeug(dir, {"picture", "show", "pics/small", "out.png"});
     ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
-    EXPECT_EQ(media::readPng(dir / "out.png").pixels, smallImage().pixels);
+    EXPECT_EQ(tools::exporting::readPng(dir / "out.png").pixels, smallImage().pixels);
 }
 
 TEST(WerkzeugPicture, ShowReportsTheErrorNumber) {
@@ -112,14 +112,14 @@ TEST(WerkzeugPicture, MakeRefusesColoursOutsideThePaletteAndBlocksOverCount) {
     TempDir dir;
     media::RgbImage image{5, 3, std::vector<uint32_t>(15, rgb(4))};
     image.pixels[1 * 5 + 3] = 0x123456;
-    media::writePng(dir / "odd.png", image);
+    tools::exporting::writePng(dir / "odd.png", image);
     const auto odd = werkzeug(dir, {"picture", "make", "odd.png", "odd"});
     EXPECT_NE(odd.exitCode, 0);
     EXPECT_NE(odd.err.find("(3, 1)"), std::string::npos) << odd.err;
     EXPECT_NE(odd.err.find("#123456"), std::string::npos) << odd.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "odd"));
 
-    media::writePng(dir / "small.png", smallImage());
+    tools::exporting::writePng(dir / "small.png", smallImage());
     const auto over = werkzeug(dir, {"picture", "make", "small.png", "small", "--count", "9"});
     EXPECT_NE(over.exitCode, 0);
     EXPECT_NE(over.err.find("10"), std::string::npos) << over.err;
@@ -132,7 +132,7 @@ TEST(WerkzeugPicture, MakeRefusesColoursOutsideThePaletteAndBlocksOverCount) {
 
 // A PNG of one black pixel whose header then claims width x height.
 std::string pngClaiming(const TempDir& dir, uint32_t width, uint32_t height) {
-    media::writePng(dir / "one.png", media::RgbImage{1, 1, {0}});
+    tools::exporting::writePng(dir / "one.png", media::RgbImage{1, 1, {0}});
     std::string bytes = readFileBytes(dir / "one.png");
     // Signature (8), IHDR length and type (8), then width and height.
     for (int i = 0; i < 4; ++i) {
@@ -178,7 +178,7 @@ TEST(WerkzeugPicture, ShowReadsNoFurtherThanTheBlock) {
     dir.write("small", lines({9, 2, 224, 224, 0, 0, -32768, 0, 0, -32768, 40000}));
     const auto shown = werkzeug(dir, {"picture", "show", "small", "out.png"});
     ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
-    EXPECT_EQ(media::readPng(dir / "out.png").pixels, smallImage().pixels);
+    EXPECT_EQ(tools::exporting::readPng(dir / "out.png").pixels, smallImage().pixels);
 }
 
 // Picture sources from paint programs come as palette, grey or RGBA files;
@@ -203,7 +203,7 @@ TEST(PngIo, ReadsPaletteGreyAndAlphaAsRgb) {
         image.height = 1;
         image.format = c.format;
         ASSERT_TRUE(png_image_write_to_file(&image, (dir / c.name).c_str(), 0, c.bytes.data(), 0, nullptr)) << c.name;
-        const media::RgbImage read = media::readPng(dir / c.name);
+        const media::RgbImage read = tools::exporting::readPng(dir / c.name);
         ASSERT_EQ(read.pixels.size(), 1u) << c.name;
         EXPECT_EQ(read.pixels[0], c.expected) << c.name;
     }
@@ -218,9 +218,9 @@ TEST(PngIo, ReadsPaletteGreyAndAlphaAsRgb) {
     const png_byte colormap[] = {0x00, 0x00, 0xAA, 0xFF, 0xFF, 0x55};
     const png_byte indices[] = {1, 0};
     ASSERT_TRUE(png_image_write_to_file(&image, (dir / "palette.png").c_str(), 0, indices, 0, colormap));
-    EXPECT_EQ(media::readPng(dir / "palette.png").pixels, (std::vector<uint32_t>{0xFFFF55, 0x0000AA}));
+    EXPECT_EQ(tools::exporting::readPng(dir / "palette.png").pixels, (std::vector<uint32_t>{0xFFFF55, 0x0000AA}));
 
-    EXPECT_THROW(media::readPng(dir / "missing.png"), std::runtime_error);
+    EXPECT_THROW(tools::exporting::readPng(dir / "missing.png"), std::runtime_error);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(RunScript, RefusesWaitsThatAddUpPastTheClock) {
         try {
             const auto script = werkzeug::parseScript(c.script);
             EXPECT_EQ(c.refusedAt, 0) << "accepted";
-            media::HeadlessHost host;
+            hosts::HeadlessHost host;
             const uint64_t end = werkzeug::scheduleScript(host, script, [](const std::string&) {});
             EXPECT_EQ(end, werkzeug::millisecondsToClocks(werkzeug::kLongestScript));
             EXPECT_GT(end, werkzeug::millisecondsToClocks(15'000'000'000'000));
@@ -144,7 +144,7 @@ TEST(RunScript, RefusesWaitsThatAddUpPastTheClock) {
 }
 
 TEST(RunScript, KeysAndShotsFallAtTheSumOfTheWaits) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     std::vector<std::pair<std::string, uint64_t>> shots;
     const auto script = werkzeug::parseScript("wait 1000\nshot a\nkey a b\nwait 500\nshot b\n");
     const uint64_t end =
@@ -171,17 +171,17 @@ TEST(WerkzeugRun, AWholeGameWithTraceShotsAndTheTitleLineOnStdout) {
     const GameRun inProcess = runScripted(dir.path(), kWinScript);
     EXPECT_EQ(readFileBytes(dir / "trace.txt"), inProcess.trace);
 
-    const media::RgbImage menu = media::readPng(dir / "shots" / "menu.png");
+    const media::RgbImage menu = tools::exporting::readPng(dir / "shots" / "menu.png");
     EXPECT_EQ(menu.width, 320);
     EXPECT_EQ(menu.height, 200);
     EXPECT_EQ(menu.pixels[static_cast<size_t>(65 * 320 + 155)], 0xFF5555u) << "cursor: menu colour xor 15";
-    const media::RgbImage level = media::readPng(dir / "shots" / "level.png");
+    const media::RgbImage level = tools::exporting::readPng(dir / "shots" / "level.png");
     EXPECT_EQ(level.width, 640);
     EXPECT_EQ(level.height, 480);
     EXPECT_EQ(level.pixels[static_cast<size_t>(105 * 640 + 105)], 0xFFFF55u) << "the player at (2, 2)";
     EXPECT_FALSE(fs::exists(dir / "shots" / "menu.txt"));
 
-    const media::RgbImage final = media::readPng(dir / "shots" / "final.png");
+    const media::RgbImage final = tools::exporting::readPng(dir / "shots" / "final.png");
     EXPECT_EQ(final.width, 640);
     EXPECT_EQ(final.height, 400);
     const std::string text = readFileBytes(dir / "shots" / "final.txt");
@@ -214,7 +214,7 @@ TEST(WerkzeugRun, CtrlBreakEndsWith255AndAGraphicsFinalShot) {
     const RunResult r = werkzeug({"--script", "-", "--shots", "out"}, dir.path(), "wait 2100\nkey CtrlBreak Enter\n");
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(media::readPng(dir / "out" / "final.png").width, 320);
+    EXPECT_EQ(tools::exporting::readPng(dir / "out" / "final.png").width, 320);
     EXPECT_FALSE(fs::exists(dir / "out" / "final.txt"));
 }
 

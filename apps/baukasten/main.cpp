@@ -35,10 +35,10 @@ int main(int argc, char** argv) {
         }
     }
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHost(error, nullptr, kWindowTitle);
+    std::unique_ptr<media::Host> host = hosts::createSdlHost(error, nullptr, kWindowTitle);
     if (!host) {
         std::fprintf(stderr, "baukasten: %s\n", error.c_str());
-        return media::kDisplayLostExitCode;
+        return hosts::kDisplayLostExitCode;
     }
     const game::GameEnd end = editor::runEditor(*host, ".", options);
     host.reset();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kNoDisplayExitCode = media::kDisplayLostExitCode;
+constexpr int kNoDisplayExitCode = hosts::kDisplayLostExitCode;
 
 // Read once, at the start, while the program has no other thread.
 const std::string& terminalCodeset() {
@@ -43,7 +43,7 @@ void onDisplayLost(const media::Framebuffer* screen) {
 int main() {
     terminalCodeset();
     std::string error;
-    std::unique_ptr<media::Host> host = media::createSdlHost(error, onDisplayLost);
+    std::unique_ptr<media::Host> host = hosts::createSdlHost(error, onDisplayLost);
     if (!host) {
         std::fprintf(stderr, "spiel: %s\n", error.c_str());
         return kNoDisplayExitCode;

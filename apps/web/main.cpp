@@ -5,8 +5,8 @@
 #include "hosts/web/web_host.h"
 
 int main() {
-    std::unique_ptr<media::Host> host = media::web::createWebHost();
+    std::unique_ptr<media::Host> host = hosts::web::createWebHost();
     const game::GameEnd end = game::runGame(*host, "/data");
-    media::web::finishWebRun(*host, end.finalScreen, end.exitCode, end.failedFile);
+    hosts::web::finishWebRun(*host, end.finalScreen, end.exitCode, end.failedFile);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <ostream>
 
-namespace media {
+namespace hosts {
 
 namespace {
 constexpr uint64_t kShutdownExitCode = 124;
@@ -17,14 +17,11 @@ uint64_t nextMultipleAfter(uint64_t clock, uint64_t period) { return (clock / pe
 HeadlessHost::HeadlessHost() = default;
 HeadlessHost::~HeadlessHost() = default;
 
-void HeadlessHost::typeKey(uint64_t atClock, Keystroke key) {
-    at(atClock, [this, key] {
-        // The BIOS buffer holds 15 keystrokes; one more is lost, as on the PC.
-        if (buffer_.size() < kKeyBufferSize) buffer_.push_back(key);
-    });
+void HeadlessHost::typeKey(uint64_t atClock, media::Keystroke key) {
+    at(atClock, [this, key] { buffer_.push(key); });
 }
 
-void HeadlessHost::pointAt(uint64_t atClock, PointerEvent event) {
+void HeadlessHost::pointAt(uint64_t atClock, media::PointerEvent event) {
     at(atClock, [this, event] { pointer_.push_back(event); });
 }
 
@@ -43,7 +40,7 @@ void HeadlessHost::setTimeLimit(uint64_t clock) { timeLimit_ = clock; }
 void HeadlessHost::setTraceOutput(std::ostream* out) { traceOut_ = out; }
 
 void HeadlessHost::checkShutdown() const {
-    if (shutDown_) throw HostShutdown{static_cast<int>(kShutdownExitCode)};
+    if (shutDown_) throw media::HostShutdown{static_cast<int>(kShutdownExitCode)};
 }
 
 bool HeadlessHost::keyWaiting() {
@@ -52,19 +49,16 @@ bool HeadlessHost::keyWaiting() {
     return !buffer_.empty();
 }
 
-Keystroke HeadlessHost::takeKey() {
+media::Keystroke HeadlessHost::takeKey() {
     checkShutdown();
     pollsSinceWork_ = 0;
     deliverDue();
-    if (buffer_.empty()) return Keystroke{0, 0};
-    Keystroke key = buffer_.front();
-    buffer_.pop_front();
-    return key;
+    return buffer_.take();
 }
 
 // Taking a pointer event is work like taking a key: the next empty poll is
 // free, so a click costs no virtual time of its own.
-bool HeadlessHost::takePointerEvent(PointerEvent& event) {
+bool HeadlessHost::takePointerEvent(media::PointerEvent& event) {
     checkShutdown();
     deliverDue();
     if (pointer_.empty()) return false;
@@ -107,13 +101,14 @@ void HeadlessHost::wait(uint64_t deadline) {
 }
 
 void HeadlessHost::waitUntilReadable(int fd) {
-    constexpr int kSystemTickMilliseconds = static_cast<int>((kClocksPerSystemTick * 1000 + kPitHz - 1) / kPitHz);
+    constexpr int kSystemTickMilliseconds =
+        static_cast<int>((media::kClocksPerSystemTick * 1000 + media::kPitHz - 1) / media::kPitHz);
     for (;;) {
         checkShutdown();
         pollfd file{fd, POLLIN, 0};
         const int ready = ::poll(&file, 1, kSystemTickMilliseconds);
         if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells what it is
-        if (ready == 0) advanceTo(now_ + kClocksPerSystemTick);
+        if (ready == 0) advanceTo(now_ + media::kClocksPerSystemTick);
     }
 }
 
@@ -122,7 +117,7 @@ void HeadlessHost::startSoundTicks() {
     ticking_ = true;
     // The first tick is the first one that begins after now: a tick source
     // started at clock 0 delivers tick 1 first.
-    nextTick_ = now_ / kClocksPerSoundTick + 1;
+    nextTick_ = now_ / media::kClocksPerSoundTick + 1;
 }
 
 void HeadlessHost::stopSoundTicks() { ticking_ = false; }
@@ -141,14 +136,14 @@ void HeadlessHost::trace(std::string_view line) {
     *traceOut_ << traceTime(now_) << ' ' << line << '\n';
 }
 
-uint64_t HeadlessHost::nextEventClock() const { return events_.empty() ? kNoDeadline : events_.begin()->first; }
+uint64_t HeadlessHost::nextEventClock() const { return events_.empty() ? media::kNoDeadline : events_.begin()->first; }
 
 uint64_t HeadlessHost::nextStep() const {
     uint64_t next = nextEventClock();
     if (ticking_) {
-        next = std::min(next, nextTick_ * kClocksPerSoundTick);
+        next = std::min(next, nextTick_ * media::kClocksPerSoundTick);
     } else {
-        next = std::min(next, nextMultipleAfter(now_, kClocksPerSystemTick));
+        next = std::min(next, nextMultipleAfter(now_, media::kClocksPerSystemTick));
     }
     return std::max(next, now_ + 1);
 }
@@ -167,7 +162,7 @@ void HeadlessHost::advanceTo(uint64_t clock) {
     // Sound ticks and scripted events interleave in clock order; at one clock
     // the tick comes first, so an action sees the speaker as that tick left it.
     for (;;) {
-        const uint64_t tickClock = ticking_ ? nextTick_ * kClocksPerSoundTick : kNoDeadline;
+        const uint64_t tickClock = ticking_ ? nextTick_ * media::kClocksPerSoundTick : media::kNoDeadline;
         const uint64_t eventClock = nextEventClock();
         const uint64_t next = std::min(tickClock, eventClock);
         if (next > target) break;
@@ -189,9 +184,9 @@ void HeadlessHost::advanceTo(uint64_t clock) {
 std::string traceTime(uint64_t clock) {
     // Tenths of a millisecond, rounded to nearest with halves up. 128 bits keep
     // the product exact for any 64-bit clock.
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(clock) * 20'000 + kPitHz;
-    const uint64_t tenths = static_cast<uint64_t>(scaled / (2 * static_cast<unsigned __int128>(kPitHz)));
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(clock) * 20'000 + media::kPitHz;
+    const uint64_t tenths = static_cast<uint64_t>(scaled / (2 * static_cast<unsigned __int128>(media::kPitHz)));
     return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10);
 }
 
-}  // namespace media
+}  // namespace hosts

@@ -18,8 +18,9 @@
 
 #include "media/framebuffer.h"
 #include "media/host.h"
+#include "media/input/key_buffer.h"
 
-namespace media {
+namespace hosts {
 
 // One change of the speaker: from sound tick `tick` on (counted from the
 // host's start, tick n beginning at clock n * 2048) it plays `divisor`
@@ -29,7 +30,7 @@ struct ToneChange {
     uint16_t divisor;
 };
 
-class HeadlessHost : public Host {
+class HeadlessHost : public media::Host {
 public:
     HeadlessHost();
     ~HeadlessHost() override;
@@ -42,9 +43,9 @@ public:
     // --- the script -------------------------------------------------------
     // The keystroke arrives in the keyboard buffer at the given clock (it is
     // dropped if the buffer then holds 15 keystrokes).
-    void typeKey(uint64_t atClock, Keystroke key);
+    void typeKey(uint64_t atClock, media::Keystroke key);
     // The pointer event arrives in the pointer queue at the given clock.
-    void pointAt(uint64_t atClock, PointerEvent event);
+    void pointAt(uint64_t atClock, media::PointerEvent event);
     // Ctrl+Break pressed at the given clock.
     void requestBreakAt(uint64_t atClock);
     // Runs action once virtual time reaches atClock (for screenshots and
@@ -62,33 +63,33 @@ public:
     void setTraceOutput(std::ostream* out);
     const std::vector<ToneChange>& toneChanges() const { return tones_; }
     // The framebuffer most recently reported changed (nullptr before any).
-    const Framebuffer* lastFramebuffer() const { return framebuffer_; }
+    const media::Framebuffer* lastFramebuffer() const { return framebuffer_; }
     // Number of sound ticks delivered to the handler so far.
     uint64_t soundTicksDelivered() const { return ticksDelivered_; }
     // The sound tick now in progress (the last one begun at or before now).
-    uint64_t currentSoundTick() const { return now_ / kClocksPerSoundTick; }
+    uint64_t currentSoundTick() const { return now_ / media::kClocksPerSoundTick; }
     bool soundTicksRunning() const { return ticking_; }
     size_t keysWaiting() const { return buffer_.size(); }
 
     // --- Host -------------------------------------------------------------
     bool keyWaiting() override;
-    Keystroke takeKey() override;
+    media::Keystroke takeKey() override;
     bool breakRequested() override;
     void clearBreakRequest() override;
     uint64_t now() override { return now_; }
     void idle() override;
     void wait(uint64_t deadline) override;
-    void setSoundTickHandler(SoundTickHandler* handler) override { handler_ = handler; }
+    void setSoundTickHandler(media::SoundTickHandler* handler) override { handler_ = handler; }
     void startSoundTicks() override;
     void stopSoundTicks() override;
     void setTone(uint16_t divisor) override;
     void lockSound() override {}
     void unlockSound() override {}
-    void framebufferChanged(const Framebuffer& fb) override {
+    void framebufferChanged(const media::Framebuffer& fb) override {
         framebuffer_ = &fb;
         pollsSinceWork_ = 0;
     }
-    bool takePointerEvent(PointerEvent& event) override;
+    bool takePointerEvent(media::PointerEvent& event) override;
     // While nothing comes, virtual time passes as real time does, one
     // system tick per system tick waited: the time limit ends a read that
     // waits for good.
@@ -104,18 +105,18 @@ private:
     void checkShutdown() const;
 
     uint64_t now_ = 0;
-    uint64_t timeLimit_ = kNoDeadline;
+    uint64_t timeLimit_ = media::kNoDeadline;
     std::multimap<uint64_t, std::function<void()>> events_;
     bool shutDown_ = false;
-    std::deque<Keystroke> buffer_;
-    std::deque<PointerEvent> pointer_;
+    media::KeyBuffer buffer_;
+    std::deque<media::PointerEvent> pointer_;
     bool breakFlag_ = false;
-    SoundTickHandler* handler_ = nullptr;
+    media::SoundTickHandler* handler_ = nullptr;
     bool ticking_ = false;
     uint64_t nextTick_ = 0;  // index of the next sound tick to deliver
     uint64_t ticksDelivered_ = 0;
     std::vector<ToneChange> tones_;
-    const Framebuffer* framebuffer_ = nullptr;
+    const media::Framebuffer* framebuffer_ = nullptr;
     std::ostream* traceOut_ = nullptr;
     // Empty polls since the program last drew or took a key; see idle(). At
     // start nothing has been drawn, so the first poll already lets time run.
@@ -128,4 +129,4 @@ private:
 // prints the same. (No whole clock lies exactly halfway between two tenths.)
 std::string traceTime(uint64_t clock);
 
-}  // namespace media
+}  // namespace hosts

@@ -6,11 +6,13 @@
 
 #include "media/display/palette.h"
 
-namespace media {
+namespace hosts {
 
 namespace {
 
-uint32_t packed(const Rgb& c) { return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b; }
+uint32_t packed(const media::Rgb& c) {
+    return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
 
 // Grows the box [x0, x1) x [y0, y1) by a row's changed span.
 struct Box {
@@ -26,13 +28,13 @@ struct Box {
 
 }  // namespace
 
-PixelRect FrameConverter::update(const Framebuffer& fb) {
+PixelRect FrameConverter::update(const media::Framebuffer& fb) {
     const bool sameMode = havePicture_ && graphics_ == fb.graphics &&
                           (fb.graphics ? picture_.width == fb.width && picture_.height == fb.height &&
                                              planes_[0].size() == fb.planes[0].size()
                                        : cells_.size() == fb.cells.size() && picture_.width == fb.columns * 8);
     if (!sameMode) {
-        picture_ = renderFramebuffer(fb);
+        picture_ = media::renderFramebuffer(fb);
         graphics_ = fb.graphics;
         planes_ = fb.planes;
         cells_ = fb.cells;
@@ -44,7 +46,7 @@ PixelRect FrameConverter::update(const Framebuffer& fb) {
 
 // Compares the planes byte by byte (eight pixels each) and converts only
 // the changed span of each row.
-PixelRect FrameConverter::updateGraphics(const Framebuffer& fb) {
+PixelRect FrameConverter::updateGraphics(const media::Framebuffer& fb) {
     Box box;
     for (int y = 0; y < fb.height; ++y) {
         const size_t row = static_cast<size_t>(y) * fb.stride;
@@ -62,7 +64,7 @@ PixelRect FrameConverter::updateGraphics(const Framebuffer& fb) {
         if (last < 0) continue;
         const int xBegin = first * 8, xEnd = std::min(fb.width, (last + 1) * 8);
         uint32_t* out = picture_.pixels.data() + static_cast<size_t>(y) * picture_.width;
-        for (int x = xBegin; x < xEnd; ++x) out[x] = packed(kPalette[fb.pixel(x, y)]);
+        for (int x = xBegin; x < xEnd; ++x) out[x] = packed(media::kPalette[fb.pixel(x, y)]);
         for (int p = 0; p < 4; ++p) {
             std::copy_n(fb.planes[p].data() + row + first, last + 1 - first, planes_[p].data() + row + first);
         }
@@ -72,9 +74,9 @@ PixelRect FrameConverter::updateGraphics(const Framebuffer& fb) {
 }
 
 // Text screens change seldom and in whole cells: drawn anew and compared.
-PixelRect FrameConverter::updateText(const Framebuffer& fb) {
+PixelRect FrameConverter::updateText(const media::Framebuffer& fb) {
     if (fb.cells == cells_) return {};
-    RgbImage next = renderFramebuffer(fb);
+    media::RgbImage next = media::renderFramebuffer(fb);
     Box box;
     for (int y = 0; y < next.height; ++y) {
         const uint32_t* now = next.pixels.data() + static_cast<size_t>(y) * next.width;
@@ -92,4 +94,4 @@ PixelRect FrameConverter::updateText(const Framebuffer& fb) {
     return box.rect();
 }
 
-}  // namespace media
+}  // namespace hosts

@@ -10,7 +10,7 @@
 #include "media/display/render.h"
 #include "media/framebuffer.h"
 
-namespace media {
+namespace hosts {
 
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -21,16 +21,16 @@ class FrameConverter {
 public:
     // Converts what changed since the last call; the changed rectangle of
     // picture(), all of it when the size or the mode changed.
-    PixelRect update(const Framebuffer& fb);
-    const RgbImage& picture() const { return picture_; }
+    PixelRect update(const media::Framebuffer& fb);
+    const media::RgbImage& picture() const { return picture_; }
     // Forgets the last picture: the next update converts everything.
     void reset() { havePicture_ = false; }
 
 private:
-    PixelRect updateGraphics(const Framebuffer& fb);
-    PixelRect updateText(const Framebuffer& fb);
+    PixelRect updateGraphics(const media::Framebuffer& fb);
+    PixelRect updateText(const media::Framebuffer& fb);
 
-    RgbImage picture_;
+    media::RgbImage picture_;
     bool havePicture_ = false;
     bool graphics_ = false;
     // The planes or cells the picture was made from.
@@ -38,4 +38,4 @@ private:
     std::vector<uint16_t> cells_;
 };
 
-}  // namespace media
+}  // namespace hosts

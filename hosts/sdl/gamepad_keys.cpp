@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
-namespace media {
+namespace hosts {
 
 namespace {
 
 constexpr int kDeadZone = 32768 / 3;
-constexpr Keystroke kEnter{13, 0x1C};
-constexpr Keystroke kEscape{27, 0x01};
+constexpr media::Keystroke kEnter{13, 0x1C};
+constexpr media::Keystroke kEscape{27, 0x01};
 
-Keystroke arrow(PadDirection d) {
+media::Keystroke arrow(PadDirection d) {
     switch (d) {
         case PadDirection::Up: return {0, 72};
         case PadDirection::Down: return {0, 80};
@@ -37,7 +37,7 @@ PadDirection directionOf(const PadControls& c) {
     return PadDirection::None;  // exactly diagonal
 }
 
-void GamepadKeys::update(const PadControls& controls, uint64_t clock, std::vector<Keystroke>& out) {
+void GamepadKeys::update(const PadControls& controls, uint64_t clock, std::vector<media::Keystroke>& out) {
     const PadDirection direction = directionOf(controls);
     if (direction != held_) {
         held_ = direction;
@@ -64,4 +64,4 @@ void GamepadKeys::update(const PadControls& controls, uint64_t clock, std::vecto
 
 uint64_t GamepadKeys::nextRepeat() const { return nextRepeat_; }
 
-}  // namespace media
+}  // namespace hosts

@@ -9,7 +9,7 @@
 
 #include "media/host.h"
 
-namespace media {
+namespace hosts {
 
 enum class PadDirection { None, Up, Down, Left, Right };
 
@@ -27,12 +27,12 @@ PadDirection directionOf(const PadControls& controls);
 // Turns a pad's controls, sampled now and then, into keystrokes.
 class GamepadKeys {
 public:
-    static constexpr uint64_t kRepeatDelayClocks = kPitHz / 2;    // 0.5 s
-    static constexpr uint64_t kRepeatPeriodClocks = kPitHz / 10;  // ten a second
+    static constexpr uint64_t kRepeatDelayClocks = media::kPitHz / 2;    // 0.5 s
+    static constexpr uint64_t kRepeatPeriodClocks = media::kPitHz / 10;  // ten a second
 
     // The controls as they are at `clock` (PIT clocks); the keystrokes due
     // since the last call are appended to `out`.
-    void update(const PadControls& controls, uint64_t clock, std::vector<Keystroke>& out);
+    void update(const PadControls& controls, uint64_t clock, std::vector<media::Keystroke>& out);
     // When the held direction types again, or UINT64_MAX.
     uint64_t nextRepeat() const;
 
@@ -42,4 +42,4 @@ private:
     bool enter_ = false, escape_ = false;
 };
 
-}  // namespace media
+}  // namespace hosts

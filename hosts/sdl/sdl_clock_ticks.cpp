@@ -4,7 +4,7 @@
 
 #include "media/host.h"
 
-namespace media {
+namespace hosts {
 
 ClockTickSource::ClockTickSource(std::function<uint64_t()> now, std::function<void()> deliver)
     : now_(std::move(now)), deliver_(std::move(deliver)), thread_([this] { run(); }) {}
@@ -23,7 +23,7 @@ void ClockTickSource::start() {
         std::lock_guard lock(mutex_);
         if (running_) return;
         running_ = true;
-        nextTick_ = now_() / kClocksPerSoundTick + 1;
+        nextTick_ = now_() / media::kClocksPerSoundTick + 1;
     }
     changed_.notify_all();
 }
@@ -40,10 +40,10 @@ void ClockTickSource::run() {
             changed_.wait(lock);
             continue;
         }
-        const uint64_t due = nextTick_ * kClocksPerSoundTick;
+        const uint64_t due = nextTick_ * media::kClocksPerSoundTick;
         const uint64_t clock = now_();
         if (clock < due) {
-            const auto micros = std::chrono::microseconds((due - clock) * 1'000'000 / kPitHz + 1);
+            const auto micros = std::chrono::microseconds((due - clock) * 1'000'000 / media::kPitHz + 1);
             changed_.wait_for(lock, micros);
             continue;
         }
@@ -56,4 +56,4 @@ void ClockTickSource::run() {
     }
 }
 
-}  // namespace media
+}  // namespace hosts

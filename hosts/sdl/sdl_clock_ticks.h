@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-namespace media {
+namespace hosts {
 
 class ClockTickSource {
 public:
@@ -41,4 +41,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace media
+}  // namespace hosts

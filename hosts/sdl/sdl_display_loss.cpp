@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
-namespace media {
+namespace hosts {
 
 #ifdef QR_HAVE_X11
 
@@ -56,4 +56,4 @@ void watchX11DisplayConnection(void (* /*onLost*/)()) {}
 
 #endif
 
-}  // namespace media
+}  // namespace hosts

@@ -4,7 +4,7 @@
 // own end. Also keeps a wake-up that SDL sent to a window just destroyed
 // from ending the program the same way.
 
-namespace media {
+namespace hosts {
 
 // Installs the handlers for the X11 display connections; onLost is called
 // on the thread that found the connection broken and must not return.
@@ -12,4 +12,4 @@ namespace media {
 // errors on to and puts back as it closes them.
 void watchX11DisplayConnection(void (*onLost)());
 
-}  // namespace media
+}  // namespace hosts

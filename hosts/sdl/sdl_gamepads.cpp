@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace media {
+namespace hosts {
 
 namespace {
 
@@ -64,7 +64,7 @@ void SdlGamepads::takeInPlugged() {
     }
 }
 
-void SdlGamepads::update(uint64_t clock, std::vector<Keystroke>& out) {
+void SdlGamepads::update(uint64_t clock, std::vector<media::Keystroke>& out) {
     if (!started_ || clock < nextLook_) return;
     // Reads the devices and finds pads plugged in or out since the last look.
     SDL_GameControllerUpdate();
@@ -80,7 +80,7 @@ void SdlGamepads::update(uint64_t clock, std::vector<Keystroke>& out) {
 int SdlGamepads::millisecondsUntilDue(uint64_t clock) const {
     if (pads_.empty()) return INT32_MAX;
     if (clock >= nextLook_) return 0;
-    return static_cast<int>(((nextLook_ - clock) * 1000 + kPitHz - 1) / kPitHz);
+    return static_cast<int>(((nextLook_ - clock) * 1000 + media::kPitHz - 1) / media::kPitHz);
 }
 
-}  // namespace media
+}  // namespace hosts

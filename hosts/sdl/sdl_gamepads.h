@@ -11,12 +11,12 @@
 
 #include "hosts/sdl/gamepad_keys.h"
 
-namespace media {
+namespace hosts {
 
 class SdlGamepads {
 public:
-    static constexpr uint64_t kPaceClocks = kPitHz * 12 / 1000;  // 12 ms
-    static constexpr uint64_t kHotPlugLookClocks = kPitHz / 4;   // 250 ms
+    static constexpr uint64_t kPaceClocks = media::kPitHz * 12 / 1000;  // 12 ms
+    static constexpr uint64_t kHotPlugLookClocks = media::kPitHz / 4;   // 250 ms
 
     SdlGamepads() = default;
     ~SdlGamepads();
@@ -31,7 +31,7 @@ public:
     bool start();
     // If a look is due at `clock`: takes in pads plugged in or out and
     // appends the keystrokes their controls give.
-    void update(uint64_t clock, std::vector<Keystroke>& out);
+    void update(uint64_t clock, std::vector<media::Keystroke>& out);
     // Milliseconds until the next look while a pad is attached, else
     // INT32_MAX: new pads are looked for when the host wakes, which it does
     // at least every quarter of a second anyway.
@@ -53,4 +53,4 @@ private:
     uint64_t nextHotPlugLook_ = 0;
 };
 
-}  // namespace media
+}  // namespace hosts

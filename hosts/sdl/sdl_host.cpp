@@ -1,7 +1,6 @@
 #include "hosts/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,22 +10,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "hosts/sdl/sdl_audio_device.h"
 #include "hosts/sdl/sdl_clock_ticks.h"
 #include "hosts/sdl/sdl_display_loss.h"
 #include "hosts/sdl/sdl_gamepads.h"
-#include "hosts/sdl/sdl_keymap.h"
+#include "hosts/sdl/sdl_keyboard.h"
 #include "hosts/sdl/sdl_video.h"
 #include "hosts/sdl/sdl_window_icon.h"
-#include "media/display/cp437.h"
 #include "media/sound/speaker_stream.h"
 
-namespace media {
+namespace hosts {
 
 namespace {
 
@@ -37,10 +35,6 @@ constexpr int kLongestSleepMilliseconds = 250;
 // SDL's event queue has no descriptor to poll together with a file, so a
 // read that waits looks at the window's events between slices this long.
 constexpr int kFileWaitSliceMilliseconds = 50;
-constexpr int kAudioBufferSamples = 512;
-// The audio device is closed once the player has been off this long; a
-// device kept open plays silence and wakes its thread for every buffer.
-constexpr uint64_t kAudioCloseDelayClocks = 3 * kPitHz;
 
 volatile std::sig_atomic_t gSignal = 0;
 
@@ -49,9 +43,10 @@ extern "C" void onTerminatingSignal(int signal) { gSignal = signal; }
 bool startVideo(std::string& error);
 void endOnDisplayLoss();
 
-class SdlHost final : public Host {
+class SdlHost final : public media::Host {
 public:
-    explicit SdlHost(bool unpacedAudioKeepsTime) : unpacedAudioKeepsTime_(unpacedAudioKeepsTime) {}
+    explicit SdlHost(bool unpacedAudioKeepsTime)
+        : audio_(unpacedAudioKeepsTime, [this](int16_t* samples, size_t count) { fillAudio(samples, count); }) {}
     ~SdlHost() override;
     // The audio callback and the tick gate hold on to this object.
     SdlHost(const SdlHost&) = delete;
@@ -63,18 +58,18 @@ public:
     // The speaker off and the sound ticks stopped, for an end without the
     // destructor, from any thread.
     void silenceForGood();
-    const Framebuffer* screen() const { return framebuffer_; }
+    const media::Framebuffer* screen() const { return framebuffer_; }
     // Before open(): the window's name.
     void setWindowTitle(const char* title) { windowTitle_ = title; }
 
     bool keyWaiting() override;
-    Keystroke takeKey() override;
-    bool breakRequested() override { return breakFlag_; }
-    void clearBreakRequest() override { breakFlag_ = false; }
+    media::Keystroke takeKey() override;
+    bool breakRequested() override { return keyboard_.breakRequested(); }
+    void clearBreakRequest() override { keyboard_.clearBreakRequest(); }
     uint64_t now() override;
     void idle() override;
     void wait(uint64_t deadline) override;
-    void setSoundTickHandler(SoundTickHandler* handler) override;
+    void setSoundTickHandler(media::SoundTickHandler* handler) override;
     void startSoundTicks() override;
     void stopSoundTicks() override;
     void setTone(uint16_t divisor) override {
@@ -85,25 +80,21 @@ public:
         ++soundLockDepth_;
     }
     void unlockSound() override;
-    void framebufferChanged(const Framebuffer& fb) override;
+    void framebufferChanged(const media::Framebuffer& fb) override;
     void waitUntilReadable(int fd) override;
     void wantPointer() override { pointerWanted_ = true; }
-    bool takePointerEvent(PointerEvent& event) override;
+    bool takePointerEvent(media::PointerEvent& event) override;
 
 private:
     // Forwards the stream's ticks to the handler while the tick source runs.
-    struct TickGate : SoundTickHandler {
+    struct TickGate : media::SoundTickHandler {
         SdlHost* host = nullptr;
         void onSoundTick() override { host->deliverTick(); }
     };
 
     void openSound();
-    std::string openAudioDevice();
-    void closeAudioDevice();
-    void closeIdleAudioDevice();
-    int millisecondsUntilAudioClose();
     void useClockTicks(const std::string& reason);
-    static void SDLCALL audioCallback(void* self, Uint8* stream, int length);
+    void fillAudio(int16_t* samples, size_t count);
     void deliverTick();
     void wakeWaiter();
 
@@ -111,10 +102,7 @@ private:
     void lookAtGamepads();
     void sleepUntilSomethingHappens(int limitMilliseconds);
     void handle(const SDL_Event& event);
-    void handleKeyDown(const SDL_KeyboardEvent& key);
-    void handleText(const char* text);
-    void handlePointer(PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton);
-    void push(Keystroke key);
+    void handlePointer(media::PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton);
     void checkShutdown();
 
     bool framebufferDirty() const;
@@ -126,28 +114,25 @@ private:
     uint64_t startCounter_ = 0;
     uint64_t counterHz_ = 1;
     std::unique_ptr<SdlVideo> video_;
-    uint64_t refreshClocks_ = kPitHz / 60;
+    uint64_t refreshClocks_ = media::kPitHz / 60;
 
     const char* windowTitle_ = SdlVideo::kTitle;
-    std::deque<Keystroke> buffer_;
+    SdlKeyboard keyboard_;
     bool pointerWanted_ = false;
-    std::deque<PointerEvent> pointer_;
+    std::deque<media::PointerEvent> pointer_;
     // Started at the first look for input, not before the window is shown.
     std::unique_ptr<SdlGamepads> gamepads_;
     bool gamepadsTried_ = false;
-    std::vector<Keystroke> padStrokes_;
-    bool breakFlag_ = false;
-    bool acceptText_ = true;  // text input now is a character to keep
-    uint8_t textScan_ = 0;    // the scan code of the key that types it
+    std::vector<media::Keystroke> padStrokes_;
     int shutdownCode_ = -1;
 
-    const Framebuffer* framebuffer_ = nullptr;
-    const Framebuffer* shown_ = nullptr;
+    const media::Framebuffer* framebuffer_ = nullptr;
+    const media::Framebuffer* shown_ = nullptr;
     uint64_t shownVersion_ = 0;
     uint64_t lastPresent_ = 0;
 
     std::recursive_mutex soundMutex_;
-    SoundTickHandler* handler_ = nullptr;
+    media::SoundTickHandler* handler_ = nullptr;
     std::atomic<bool> ticking_{false};
     std::atomic<bool> silenced_{false};  // for good: the display went away
     std::atomic<uint64_t> ticksDelivered_{0};
@@ -156,16 +141,14 @@ private:
     uint32_t wakeEvent_ = 0;
     TickGate gate_;
     // Made with the first audio device: its wave tables take a while to build.
-    std::unique_ptr<SpeakerStream> speaker_;
+    std::unique_ptr<media::SpeakerStream> speaker_;
     bool soundChecked_ = false;  // the audio device was tried once
     // The game thread's hold on the sound lock, and a device to open once it
     // lets go: SDL holds the device's own lock around the callback, which
     // takes ours, so ours is never held while SDL's is taken.
     int soundLockDepth_ = 0;
     bool openSoundPending_ = false;
-    const bool unpacedAudioKeepsTime_;
-    SDL_AudioDeviceID audio_ = 0;
-    std::atomic<uint64_t> ticksStoppedAt_{0};  // the clock when the player went off
+    SdlAudioDevice audio_;
     std::unique_ptr<ClockTickSource> clockTicks_;
 
     struct sigaction oldInterrupt_ {};
@@ -179,7 +162,7 @@ DisplayLostHandler gOnDisplayLost = nullptr;
 SdlHost::~SdlHost() {
     if (gDisplayHost == this) gDisplayHost = nullptr;
     clockTicks_.reset();
-    closeAudioDevice();
+    audio_.close();
     gamepads_.reset();
     video_.reset();
     if (sdlStarted_) SDL_Quit();
@@ -253,99 +236,14 @@ bool startVideo(std::string& error) {
 
 // --- sound -----------------------------------------------------------------
 
-namespace {
-
-// The sound libraries beneath SDL (ALSA above all) print their own
-// diagnostics to standard error when a machine has no sound device. The game
-// says what happened in one line of its own, so their output is held back
-// while the device is opened.
-class QuietStandardError {
-public:
-    QuietStandardError() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStandardError() {
-        std::fflush(stderr);
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    QuietStandardError(const QuietStandardError&) = delete;
-    QuietStandardError& operator=(const QuietStandardError&) = delete;
-    // Standard error is put back once, by the one object that holds the copy.
-    QuietStandardError(QuietStandardError&& other) noexcept : saved_(std::exchange(other.saved_, -1)) {}
-    QuietStandardError& operator=(QuietStandardError&&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-}  // namespace
-
 // Opens the audio device, or falls back to the clock's ticks for good.
 // Called on the game thread; with the sound lock held when a note starts.
 void SdlHost::openSound() {
     soundChecked_ = true;
-    if (audio_ || clockTicks_) return;
-    if (!speaker_) speaker_ = std::make_unique<SpeakerStream>();
-    std::string reason;
-    {
-        QuietStandardError quiet;
-        reason = openAudioDevice();
-    }
-    if (audio_) {
-        ticksStoppedAt_ = now();
-        SDL_PauseAudioDevice(audio_, 0);
-        return;
-    }
-    // The audio subsystem would keep a thread looking for devices.
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    useClockTicks(reason);
-}
-
-// Opens the audio device into audio_; on failure returns why.
-std::string SdlHost::openAudioDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-    if (const char* driver = SDL_GetCurrentAudioDriver();
-        !unpacedAudioKeepsTime_ && driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0)) {
-        // These drivers are not paced by any real device, so their sample
-        // count is no clock.
-        return std::string("the ") + driver + " audio driver does not keep time";
-    }
-    SDL_AudioSpec want{};
-    want.freq = SpeakerStream::kSampleRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kAudioBufferSamples;
-    want.callback = audioCallback;
-    want.userdata = this;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    return audio_ ? std::string() : std::string(SDL_GetError());
-}
-
-// On the game thread, never with the sound lock held: closing waits for
-// the audio callback, which takes that lock.
-void SdlHost::closeAudioDevice() {
-    if (!audio_) return;
-    SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-void SdlHost::closeIdleAudioDevice() {
-    if (millisecondsUntilAudioClose() == 0) closeAudioDevice();
-}
-
-int SdlHost::millisecondsUntilAudioClose() {
-    if (!audio_ || ticking_) return INT32_MAX;
-    const uint64_t clock = now();
-    const uint64_t closeAt = ticksStoppedAt_ + kAudioCloseDelayClocks;
-    if (clock >= closeAt) return 0;
-    return static_cast<int>(std::min<uint64_t>(INT32_MAX, ((closeAt - clock) * 1000 + kPitHz - 1) / kPitHz));
+    if (audio_.isOpen() || clockTicks_) return;
+    if (!speaker_) speaker_ = std::make_unique<media::SpeakerStream>();
+    const std::string reason = audio_.open(now());
+    if (!audio_.isOpen()) useClockTicks(reason);
 }
 
 void SdlHost::useClockTicks(const std::string& reason) {
@@ -354,19 +252,18 @@ void SdlHost::useClockTicks(const std::string& reason) {
     if (ticking_) clockTicks_->start();
 }
 
-void SDLCALL SdlHost::audioCallback(void* self, Uint8* stream, int length) {
-    auto* host = static_cast<SdlHost*>(self);
-    if (host->silenced_) {
-        std::memset(stream, 0, static_cast<size_t>(length));
+// On SDL's audio thread.
+void SdlHost::fillAudio(int16_t* samples, size_t count) {
+    if (silenced_) {
+        std::fill_n(samples, count, int16_t{0});
         return;
     }
-    const uint64_t before = host->ticksDelivered_;
+    const uint64_t before = ticksDelivered_;
     {
-        std::lock_guard lock(host->soundMutex_);
-        host->speaker_->fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / sizeof(int16_t),
-                             &host->gate_);
+        std::lock_guard lock(soundMutex_);
+        speaker_->fill(samples, count, &gate_);
     }
-    if (host->ticksDelivered_ != before) host->wakeWaiter();
+    if (ticksDelivered_ != before) wakeWaiter();
 }
 
 // Runs on the tick source's thread.
@@ -388,7 +285,7 @@ void SdlHost::wakeWaiter() {
     SDL_PushEvent(&event);
 }
 
-void SdlHost::setSoundTickHandler(SoundTickHandler* handler) {
+void SdlHost::setSoundTickHandler(media::SoundTickHandler* handler) {
     std::lock_guard lock(soundMutex_);
     handler_ = handler;
 }
@@ -397,7 +294,7 @@ void SdlHost::setSoundTickHandler(SoundTickHandler* handler) {
 // again as soon as the lock is let go, before the first note's tick, which
 // is then its stream's first.
 void SdlHost::startSoundTicks() {
-    if (!audio_ && !clockTicks_) openSoundPending_ = true;
+    if (!audio_.isOpen() && !clockTicks_) openSoundPending_ = true;
     ticking_ = true;
     if (clockTicks_) clockTicks_->start();
 }
@@ -405,7 +302,7 @@ void SdlHost::startSoundTicks() {
 // With the sound lock held, on the game thread or within a tick.
 void SdlHost::stopSoundTicks() {
     ticking_ = false;
-    ticksStoppedAt_ = now();
+    audio_.playerOff(now());
     if (clockTicks_) clockTicks_->stop();
 }
 
@@ -425,14 +322,14 @@ void SdlHost::unlockSound() {
 
 uint64_t SdlHost::now() {
     const uint64_t elapsed = SDL_GetPerformanceCounter() - startCounter_;
-    return static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * kPitHz / counterHz_);
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * media::kPitHz / counterHz_);
 }
 
 void SdlHost::idle() {
     checkShutdown();
     presentIfDue();
     lookAtGamepads();
-    closeIdleAudioDevice();
+    audio_.closeIfIdle(now(), ticking_);
     sleepUntilSomethingHappens(INT32_MAX);
     checkShutdown();
 }
@@ -441,7 +338,7 @@ void SdlHost::wait(uint64_t deadline) {
     checkShutdown();
     presentIfDue();
     lookAtGamepads();
-    closeIdleAudioDevice();
+    audio_.closeIfIdle(now(), ticking_);
     const uint64_t clock = now();
     if (clock >= deadline || ticksDelivered_ != ticksSeen_) {
         // Something the caller has not seen yet: a tick since it last looked.
@@ -451,7 +348,8 @@ void SdlHost::wait(uint64_t deadline) {
         return;
     }
     const uint64_t left = deadline - clock;
-    const int milliseconds = static_cast<int>(std::min<uint64_t>(INT32_MAX, (left * 1000 + kPitHz - 1) / kPitHz));
+    const int milliseconds =
+        static_cast<int>(std::min<uint64_t>(INT32_MAX, (left * 1000 + media::kPitHz - 1) / media::kPitHz));
     waiterWants_ = true;
     // A tick between the check above and the flag would wake nobody.
     if (ticksDelivered_ != ticksSeen_) {
@@ -470,7 +368,7 @@ void SdlHost::wait(uint64_t deadline) {
 void SdlHost::sleepUntilSomethingHappens(int limitMilliseconds) {
     const int pads = gamepads_ ? gamepads_->millisecondsUntilDue(now()) : INT32_MAX;
     const int timeout = std::min({limitMilliseconds, kLongestSleepMilliseconds, millisecondsUntilPresentDue(),
-                                  millisecondsUntilAudioClose(), pads});
+                                  audio_.millisecondsUntilIdleClose(now(), ticking_), pads});
     pumpEvents(std::max(timeout, 0));
 }
 
@@ -482,15 +380,10 @@ bool SdlHost::keyWaiting() {
     lookAtGamepads();
     presentIfDue();
     checkShutdown();
-    return !buffer_.empty();
+    return keyboard_.waiting();
 }
 
-Keystroke SdlHost::takeKey() {
-    if (buffer_.empty()) return {0, 0};
-    const Keystroke key = buffer_.front();
-    buffer_.pop_front();
-    return key;
-}
+media::Keystroke SdlHost::takeKey() { return keyboard_.take(); }
 
 // Gamepads type into the same buffer as the keyboard.
 void SdlHost::lookAtGamepads() {
@@ -502,12 +395,7 @@ void SdlHost::lookAtGamepads() {
     if (!gamepads_) return;
     padStrokes_.clear();
     gamepads_->update(now(), padStrokes_);
-    for (const Keystroke& key : padStrokes_) push(key);
-}
-
-void SdlHost::push(Keystroke key) {
-    // A keystroke typed into a full buffer is lost, as on the PC.
-    if (buffer_.size() < kKeyBufferSize) buffer_.push_back(key);
+    for (const media::Keystroke& key : padStrokes_) keyboard_.push(key);
 }
 
 void SdlHost::pumpEvents(int timeoutMilliseconds) {
@@ -539,18 +427,20 @@ void SdlHost::handle(const SDL_Event& event) {
             break;
         case SDL_RENDER_TARGETS_RESET: video_->redraw(); break;
         case SDL_RENDER_DEVICE_RESET: video_->deviceReset(); break;
-        case SDL_KEYDOWN: handleKeyDown(event.key); break;
-        case SDL_TEXTINPUT: handleText(event.text.text); break;
-        case SDL_MOUSEMOTION: handlePointer(PointerEvent::Kind::Move, event.motion.x, event.motion.y, 0); break;
+        case SDL_KEYDOWN:
+            if (keyboard_.keyDown(event.key)) video_->toggleFullscreen();
+            break;
+        case SDL_TEXTINPUT: keyboard_.text(event.text.text); break;
+        case SDL_MOUSEMOTION: handlePointer(media::PointerEvent::Kind::Move, event.motion.x, event.motion.y, 0); break;
         case SDL_MOUSEBUTTONDOWN:
-            handlePointer(PointerEvent::Kind::Press, event.button.x, event.button.y, event.button.button);
+            handlePointer(media::PointerEvent::Kind::Press, event.button.x, event.button.y, event.button.button);
             break;
         case SDL_MOUSEBUTTONUP:
-            handlePointer(PointerEvent::Kind::Release, event.button.x, event.button.y, event.button.button);
+            handlePointer(media::PointerEvent::Kind::Release, event.button.x, event.button.y, event.button.button);
             break;
         case SDL_AUDIODEVICEREMOVED:
-            if (audio_ && !event.adevice.iscapture && event.adevice.which == audio_) {
-                closeAudioDevice();
+            if (audio_.isDevice(event.adevice)) {
+                audio_.close();
                 useClockTicks("the audio device went away");
             }
             break;
@@ -558,57 +448,24 @@ void SdlHost::handle(const SDL_Event& event) {
     }
 }
 
-void SdlHost::handleKeyDown(const SDL_KeyboardEvent& key) {
-    const SDL_Scancode scancode = key.keysym.scancode;
-    if (sdlkeys::isModifierKey(scancode)) return;
-    const uint16_t mod = key.keysym.mod;
-    const bool plainF11 = scancode == SDL_SCANCODE_F11 && !(mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT));
-    const bool altEnter = (mod & KMOD_ALT) && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER);
-    if (plainF11 || altEnter) {
-        // The window's own keys: they never reach the game.
-        acceptText_ = false;
-        if (!key.repeat) video_->toggleFullscreen();
-        return;
-    }
-    const sdlkeys::KeyResult result = sdlkeys::translateKey(scancode, key.keysym.sym, mod);
-    // With Alt or Ctrl held, the text that may follow is this key again;
-    // after other keys it comes from an input method, with no key of its own.
-    const bool text = result.kind == sdlkeys::KeyResult::Kind::Text;
-    acceptText_ = text || !(mod & (KMOD_LALT | KMOD_CTRL));
-    textScan_ = text ? result.stroke.scan : 0;
-    switch (result.kind) {
-        case sdlkeys::KeyResult::Kind::Stroke: push(result.stroke); break;
-        case sdlkeys::KeyResult::Kind::Break: breakFlag_ = true; break;
-        case sdlkeys::KeyResult::Kind::Text:
-        case sdlkeys::KeyResult::Kind::None: break;
-    }
-}
-
-void SdlHost::handleText(const char* text) {
-    if (!acceptText_) return;
-    for (char c : cp437::fromUtf8(text)) {
-        push({static_cast<uint8_t>(c), textScan_});
-    }
-    textScan_ = 0;
-}
-
 // The pointer is looked at only for a program that asked for it. Moves in a
 // row come as one, the last: the program wants where the pointer is, and a
 // fast mouse would otherwise fill the queue between two polls.
-void SdlHost::handlePointer(PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton) {
+void SdlHost::handlePointer(media::PointerEvent::Kind kind, int windowX, int windowY, uint8_t sdlButton) {
     if (!pointerWanted_ || !framebuffer_ || !framebuffer_->graphics) return;
-    PointerEvent event{kind, 0, 0, PointerButton::Neither};
-    if (kind != PointerEvent::Kind::Move) {
+    media::PointerEvent event{kind, 0, 0, media::PointerButton::Neither};
+    if (kind != media::PointerEvent::Kind::Move) {
         if (sdlButton == SDL_BUTTON_LEFT) {
-            event.button = PointerButton::Left;
+            event.button = media::PointerButton::Left;
         } else if (sdlButton == SDL_BUTTON_RIGHT) {
-            event.button = PointerButton::Right;
+            event.button = media::PointerButton::Right;
         } else {
             return;
         }
     }
     video_->pictureAt(windowX, windowY, framebuffer_->width, framebuffer_->height, event.x, event.y);
-    if (kind == PointerEvent::Kind::Move && !pointer_.empty() && pointer_.back().kind == PointerEvent::Kind::Move) {
+    if (kind == media::PointerEvent::Kind::Move && !pointer_.empty() &&
+        pointer_.back().kind == media::PointerEvent::Kind::Move) {
         pointer_.back() = event;
         return;
     }
@@ -616,7 +473,7 @@ void SdlHost::handlePointer(PointerEvent::Kind kind, int windowX, int windowY, u
     if (pointer_.size() < kPointerQueueSize) pointer_.push_back(event);
 }
 
-bool SdlHost::takePointerEvent(PointerEvent& event) {
+bool SdlHost::takePointerEvent(media::PointerEvent& event) {
     if (pointer_.empty()) return false;
     event = pointer_.front();
     pointer_.pop_front();
@@ -640,12 +497,12 @@ void SdlHost::checkShutdown() {
     if (gSignal != 0 && shutdownCode_ < 0) {
         shutdownCode_ = gSignal == SIGINT ? kInterruptExitCode : kTerminateExitCode;
     }
-    if (shutdownCode_ >= 0) throw HostShutdown{shutdownCode_};
+    if (shutdownCode_ >= 0) throw media::HostShutdown{shutdownCode_};
 }
 
 // --- display -----------------------------------------------------------------
 
-void SdlHost::framebufferChanged(const Framebuffer& fb) {
+void SdlHost::framebufferChanged(const media::Framebuffer& fb) {
     framebuffer_ = &fb;
     // While a long drawing runs it is shown once per refresh, as it goes.
     // A close or a signal seen here ends the run at the next poll or wait:
@@ -664,7 +521,7 @@ int SdlHost::millisecondsUntilPresentDue() {
     if (!framebufferDirty()) return INT32_MAX;
     const uint64_t since = now() - lastPresent_;
     if (shown_ == nullptr || since >= refreshClocks_) return 0;
-    return static_cast<int>(((refreshClocks_ - since) * 1000 + kPitHz - 1) / kPitHz);
+    return static_cast<int>(((refreshClocks_ - since) * 1000 + media::kPitHz - 1) / media::kPitHz);
 }
 
 void SdlHost::presentIfDue() {
@@ -707,7 +564,8 @@ void endOnDisplayLoss() {
 
 }  // namespace
 
-std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost, const char* windowTitle) {
+std::unique_ptr<media::Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost,
+                                           const char* windowTitle) {
     gOnDisplayLost = onDisplayLost;
     auto host = std::make_unique<SdlHost>(false);
     if (windowTitle != nullptr) host->setWindowTitle(windowTitle);
@@ -715,11 +573,11 @@ std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDis
     return host;
 }
 
-std::unique_ptr<Host> createSdlHostWithAnyAudioDriver(std::string& error) {
+std::unique_ptr<media::Host> createSdlHostWithAnyAudioDriver(std::string& error) {
     gOnDisplayLost = nullptr;
     auto host = std::make_unique<SdlHost>(true);
     if (!host->open(error)) return nullptr;
     return host;
 }
 
-}  // namespace media
+}  // namespace hosts

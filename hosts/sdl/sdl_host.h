@@ -8,7 +8,7 @@
 
 #include "media/host.h"
 
-namespace media {
+namespace hosts {
 
 // Exit codes of a run ended from outside, as the host's HostShutdown carries them.
 inline constexpr int kWindowClosedExitCode = 0;
@@ -22,7 +22,7 @@ inline constexpr int kDisplayLostExitCode = 5;
 // put its text where the program's end would. The host has switched the
 // speaker off; once this returns, it says so on stderr in one line and ends
 // the program with kDisplayLostExitCode.
-using DisplayLostHandler = void (*)(const Framebuffer* screen);
+using DisplayLostHandler = void (*)(const media::Framebuffer* screen);
 
 // Opens the window (before anything is drawn); the audio device follows
 // once the first picture is shown, and gamepad support at the first look for
@@ -31,12 +31,12 @@ using DisplayLostHandler = void (*)(const Framebuffer* screen);
 // once on stderr.
 // `windowTitle`, if given, names the window instead of the game's title (for
 // the level editor).
-std::unique_ptr<Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost = nullptr,
-                                    const char* windowTitle = nullptr);
+std::unique_ptr<media::Host> createSdlHost(std::string& error, DisplayLostHandler onDisplayLost = nullptr,
+                                           const char* windowTitle = nullptr);
 
 // For tests of the audio device's opening and closing on machines without
 // sound hardware: SDL's file and null drivers are taken as the sound clock,
 // though only sleeps pace them.
-std::unique_ptr<Host> createSdlHostWithAnyAudioDriver(std::string& error);
+std::unique_ptr<media::Host> createSdlHostWithAnyAudioDriver(std::string& error);
 
-}  // namespace media
+}  // namespace hosts

@@ -9,9 +9,9 @@
 
 #include "media/input/key_table.h"
 
-namespace media::sdlkeys {
+namespace hosts::sdlkeys {
 
-using keytable::KeyResult;
+using media::keytable::KeyResult;
 
 // A key going down (or repeating). `sym` is the layout's key, used for
 // Ctrl+letter; `mod` the SDL modifier state, Caps and Num Lock included.
@@ -20,4 +20,4 @@ KeyResult translateKey(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod);
 // Modifier keys themselves give nothing and leave pending text alone.
 bool isModifierKey(SDL_Scancode scancode);
 
-}  // namespace media::sdlkeys
+}  // namespace hosts::sdlkeys

@@ -10,16 +10,16 @@
 
 #include "hosts/sdl/frame_converter.h"
 
-namespace media {
+namespace hosts {
 
 class SdlPresenter {
 public:
     virtual ~SdlPresenter() = default;
     // Shows the picture; `changed` is the part of it that differs from the
     // picture last shown.
-    virtual void show(const RgbImage& picture, const PixelRect& changed) = 0;
+    virtual void show(const media::RgbImage& picture, const PixelRect& changed) = 0;
     // Shows the whole picture again (the window was exposed or resized).
-    virtual void redraw(const RgbImage& picture) = 0;
+    virtual void redraw(const media::RgbImage& picture) = 0;
     // The renderer lost its textures along with the device.
     virtual void deviceReset() {}
     virtual const char* name() const = 0;
@@ -30,4 +30,4 @@ std::unique_ptr<SdlPresenter> createSurfacePresenter(SDL_Window* window);
 // Null, with the reason in `error`, if no renderer can be made.
 std::unique_ptr<SdlPresenter> createRendererPresenter(SDL_Window* window, std::string& error);
 
-}  // namespace media
+}  // namespace hosts

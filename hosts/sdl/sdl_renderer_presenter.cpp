@@ -5,7 +5,7 @@
 #include "hosts/sdl/sdl_presenter.h"
 #include "media/display/picture_layout.h"
 
-namespace media {
+namespace hosts {
 
 namespace {
 
@@ -27,7 +27,7 @@ public:
     RendererPresenter(RendererPresenter&&) = delete;
     RendererPresenter& operator=(RendererPresenter&&) = delete;
 
-    void show(const RgbImage& picture, const PixelRect& changed) override {
+    void show(const media::RgbImage& picture, const PixelRect& changed) override {
         if (picture.width <= 0 || changed.empty()) return;
         if (!source_ || picture.width != sourceWidth_ || picture.height != sourceHeight_) {
             redraw(picture);
@@ -40,7 +40,7 @@ public:
         draw();
     }
 
-    void redraw(const RgbImage& picture) override {
+    void redraw(const media::RgbImage& picture) override {
         if (picture.width > 0 && ensureSourceTexture(picture.width, picture.height)) {
             SDL_UpdateTexture(source_, nullptr, picture.pixels.data(), picture.width * 4);
         }
@@ -85,7 +85,7 @@ private:
         SDL_RenderClear(renderer_);
         int outWidth = 0, outHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-        const PictureLayout layout = layoutPicture(outWidth, outHeight, sourceWidth_, sourceHeight_);
+        const media::PictureLayout layout = media::layoutPicture(outWidth, outHeight, sourceWidth_, sourceHeight_);
         if (source_ && layout.width > 0) {
             const SDL_Rect dest{layout.x, layout.y, layout.width, layout.height};
             const bool twoSteps = haveTargets_ && !layout.exact &&
@@ -122,4 +122,4 @@ std::unique_ptr<SdlPresenter> createRendererPresenter(SDL_Window* window, std::s
     return std::make_unique<RendererPresenter>(renderer);
 }
 
-}  // namespace media
+}  // namespace hosts

@@ -6,7 +6,7 @@
 #include "hosts/sdl/sdl_presenter.h"
 #include "hosts/sdl/sharp_scaler.h"
 
-namespace media {
+namespace hosts {
 
 namespace {
 
@@ -14,7 +14,7 @@ class SurfacePresenter final : public SdlPresenter {
 public:
     explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
 
-    void show(const RgbImage& picture, const PixelRect& changed) override {
+    void show(const media::RgbImage& picture, const PixelRect& changed) override {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || picture.width <= 0) return;
         if (!upToDate(surface, picture)) {
@@ -28,7 +28,7 @@ public:
         SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     }
 
-    void redraw(const RgbImage& picture) override {
+    void redraw(const media::RgbImage& picture) override {
         // A resized window has a new surface; asking for it makes it.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
@@ -36,7 +36,7 @@ public:
         surfaceWidth_ = surface->w;
         surfaceHeight_ = surface->h;
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        layout_ = layoutPicture(surface->w, surface->h, picture.width, picture.height);
+        layout_ = media::layoutPicture(surface->w, surface->h, picture.width, picture.height);
         if (layout_.width > 0 && picture.width > 0) {
             scaler_.configure(picture.width, picture.height, layout_);
             write(surface, picture, {0, 0, layout_.width, layout_.height});
@@ -47,14 +47,14 @@ public:
     const char* name() const override { return "surface"; }
 
 private:
-    bool upToDate(const SDL_Surface* surface, const RgbImage& picture) const {
+    bool upToDate(const SDL_Surface* surface, const media::RgbImage& picture) const {
         return surface == surface_ && surface->w == surfaceWidth_ && surface->h == surfaceHeight_ &&
                scaler_.configuredFor(picture.width, picture.height, layout_);
     }
 
     // Scales `area` of the picture into the surface, directly where the
     // surface has the picture's own pixel format (the usual case).
-    void write(SDL_Surface* surface, const RgbImage& picture, const PixelRect& area) {
+    void write(SDL_Surface* surface, const media::RgbImage& picture, const PixelRect& area) {
         const bool locked = SDL_MUSTLOCK(surface);
         if (locked && SDL_LockSurface(surface) != 0) return;
         auto* target = static_cast<uint8_t*>(surface->pixels) +
@@ -75,7 +75,7 @@ private:
     SDL_Window* window_;
     const SDL_Surface* surface_ = nullptr;
     int surfaceWidth_ = 0, surfaceHeight_ = 0;
-    PictureLayout layout_;
+    media::PictureLayout layout_;
     SharpScaler scaler_;
     std::vector<uint32_t> scratch_;
 };
@@ -87,4 +87,4 @@ std::unique_ptr<SdlPresenter> createSurfacePresenter(SDL_Window* window) {
     return std::make_unique<SurfacePresenter>(window);
 }
 
-}  // namespace media
+}  // namespace hosts

@@ -5,7 +5,7 @@
 #include "hosts/sdl/sdl_window_icon.h"
 #include "media/host.h"
 
-namespace media {
+namespace hosts {
 
 SdlVideo::~SdlVideo() {
     presenter_.reset();
@@ -36,7 +36,7 @@ bool SdlVideo::open(std::string& error, const char* title) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Rect usable{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = defaultWindowScale(usable.w, usable.h);
+    const int scale = media::defaultWindowScale(usable.w, usable.h);
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -54,7 +54,7 @@ bool SdlVideo::open(std::string& error, const char* title) {
     return true;
 }
 
-void SdlVideo::present(const Framebuffer& fb) {
+void SdlVideo::present(const media::Framebuffer& fb) {
     const PixelRect changed = converter_.update(fb);
     if (!changed.empty()) presenter_->show(converter_.picture(), changed);
 }
@@ -87,7 +87,7 @@ uint64_t SdlVideo::refreshClocks() const {
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0) {
         hz = mode.refresh_rate;
     }
-    return kPitHz / static_cast<uint64_t>(hz);
+    return media::kPitHz / static_cast<uint64_t>(hz);
 }
 
 namespace {
@@ -100,7 +100,7 @@ void SdlVideo::pictureAt(int windowX, int windowY, int width, int height, int& x
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-    const PictureLayout layout = layoutPicture(windowWidth, windowHeight, width, height);
+    const media::PictureLayout layout = media::layoutPicture(windowWidth, windowHeight, width, height);
     if (layout.width <= 0 || layout.height <= 0) {
         x = y = -1;
         return;
@@ -111,4 +111,4 @@ void SdlVideo::pictureAt(int windowX, int windowY, int width, int height, int& x
 
 uint32_t SdlVideo::windowId() const { return SDL_GetWindowID(window_); }
 
-}  // namespace media
+}  // namespace hosts

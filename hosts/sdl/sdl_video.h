@@ -13,7 +13,7 @@
 #include "media/display/picture_layout.h"
 #include "media/framebuffer.h"
 
-namespace media {
+namespace hosts {
 
 class SdlVideo {
 public:
@@ -35,7 +35,7 @@ public:
     bool open(std::string& error, const char* title = kTitle);
 
     // Converts what changed in the framebuffer and shows it.
-    void present(const Framebuffer& fb);
+    void present(const media::Framebuffer& fb);
     // Shows the last picture again (the window was exposed or resized).
     void redraw();
     // The renderer's textures are gone with its device.
@@ -64,4 +64,4 @@ private:
     int windowedWidth_ = 0, windowedHeight_ = 0;
 };
 
-}  // namespace media
+}  // namespace hosts

@@ -9,7 +9,7 @@
 #include "media/display/palette.h"
 #include "quaderrollen_version.h"
 
-namespace media {
+namespace hosts {
 namespace {
 
 constexpr size_t kIconSize = 32;
@@ -29,7 +29,7 @@ uint32_t argb(char c) {
         index = c - 'a' + 10;
     else
         return 0;  // transparent
-    const Rgb& rgb = kPalette[static_cast<size_t>(index)];
+    const media::Rgb& rgb = media::kPalette[static_cast<size_t>(index)];
     return 0xFF000000u | static_cast<uint32_t>(rgb.r) << 16 | static_cast<uint32_t>(rgb.g) << 8 | rgb.b;
 }
 
@@ -56,4 +56,4 @@ void setWindowIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
-}  // namespace media
+}  // namespace hosts

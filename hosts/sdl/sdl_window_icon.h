@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-namespace media {
+namespace hosts {
 
 // Sets the window class (X11) and app id (Wayland) to the application id,
 // unless the user's environment names one. Before SDL starts its video.
@@ -13,4 +13,4 @@ void setWindowClass();
 // Gives the window the 32 x 32 icon, drawn in the palette's colours.
 void setWindowIcon(SDL_Window* window);
 
-}  // namespace media
+}  // namespace hosts

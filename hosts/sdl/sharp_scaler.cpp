@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace media {
+namespace hosts {
 
 namespace {
 
@@ -41,7 +41,7 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int source, int scale, int outpu
     return result;
 }
 
-void SharpScaler::configure(int srcWidth, int srcHeight, const PictureLayout& layout) {
+void SharpScaler::configure(int srcWidth, int srcHeight, const media::PictureLayout& layout) {
     srcWidth_ = srcWidth;
     srcHeight_ = srcHeight;
     layout_ = layout;
@@ -49,7 +49,7 @@ void SharpScaler::configure(int srcWidth, int srcHeight, const PictureLayout& la
     rows_ = taps(srcHeight, layout.scaleY, layout.height);
 }
 
-bool SharpScaler::configuredFor(int srcWidth, int srcHeight, const PictureLayout& layout) const {
+bool SharpScaler::configuredFor(int srcWidth, int srcHeight, const media::PictureLayout& layout) const {
     return srcWidth == srcWidth_ && srcHeight == srcHeight_ && layout.width == layout_.width &&
            layout.height == layout_.height && layout.scaleX == layout_.scaleX && layout.scaleY == layout_.scaleY;
 }
@@ -71,7 +71,7 @@ PixelRect SharpScaler::affected(const PixelRect& source) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void SharpScaler::scale(const RgbImage& source, const PixelRect& area, uint32_t* out, int pitch) const {
+void SharpScaler::scale(const media::RgbImage& source, const PixelRect& area, uint32_t* out, int pitch) const {
     for (int y = 0; y < area.height; ++y) {
         const Tap& row = rows_[static_cast<size_t>(area.y) + static_cast<size_t>(y)];
         const uint32_t* upper = source.pixels.data() + static_cast<size_t>(row.first) * source.width;
@@ -90,4 +90,4 @@ void SharpScaler::scale(const RgbImage& source, const PixelRect& area, uint32_t*
     }
 }
 
-}  // namespace media
+}  // namespace hosts

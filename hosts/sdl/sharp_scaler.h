@@ -10,14 +10,14 @@
 #include "hosts/sdl/frame_converter.h"
 #include "media/display/picture_layout.h"
 
-namespace media {
+namespace hosts {
 
 class SharpScaler {
 public:
     // Prepares the look-up tables for a source of srcWidth x srcHeight shown
     // with the given layout.
-    void configure(int srcWidth, int srcHeight, const PictureLayout& layout);
-    bool configuredFor(int srcWidth, int srcHeight, const PictureLayout& layout) const;
+    void configure(int srcWidth, int srcHeight, const media::PictureLayout& layout);
+    bool configuredFor(int srcWidth, int srcHeight, const media::PictureLayout& layout) const;
 
     // The part of the picture (relative to its top-left corner) whose
     // pixels depend on the given source rectangle.
@@ -25,7 +25,7 @@ public:
 
     // Writes the pixels of `area` (relative to the picture) as 0x00RRGGBB,
     // row after row `pitch` pixels apart, starting at out.
-    void scale(const RgbImage& source, const PixelRect& area, uint32_t* out, int pitch) const;
+    void scale(const media::RgbImage& source, const PixelRect& area, uint32_t* out, int pitch) const;
 
 private:
     // Where one output column (or row) takes its colour from: source
@@ -39,8 +39,8 @@ private:
     static void span(const std::vector<Tap>& taps, int from, int to, int& begin, int& end);
 
     int srcWidth_ = 0, srcHeight_ = 0;
-    PictureLayout layout_;
+    media::PictureLayout layout_;
     std::vector<Tap> columns_, rows_;
 };
 
-}  // namespace media
+}  // namespace hosts

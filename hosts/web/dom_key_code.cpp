@@ -2,7 +2,7 @@
 
 #include "media/input/key_usage.h"
 
-namespace media::web {
+namespace hosts::web {
 
 namespace {
 
@@ -94,4 +94,4 @@ uint16_t usageOfCode(std::string_view code) {
     return 0;
 }
 
-}  // namespace media::web
+}  // namespace hosts::web

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace media::web {
+namespace hosts::web {
 
 // The usage of a KeyboardEvent.code, or 0 for a name the PC keyboard lacks.
 uint16_t usageOfCode(std::string_view code);
 
-}  // namespace media::web
+}  // namespace hosts::web

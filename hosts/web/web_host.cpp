@@ -13,13 +13,13 @@
 #include "media/framebuffer.h"
 #include "media/sound/speaker_stream.h"
 
-namespace media::web {
+namespace hosts::web {
 
 namespace {
 
 // The canvas is drawn at most once per display refresh; the browser shows
 // it when the game next yields.
-constexpr uint64_t kRefreshClocks = kPitHz / 60;
+constexpr uint64_t kRefreshClocks = media::kPitHz / 60;
 // Samples rendered and handed over in one piece at most.
 constexpr size_t kChunkSamples = 4096;
 constexpr int kExitAfterBreak = 255;
@@ -27,9 +27,9 @@ constexpr int kExitAfterBreak = 255;
 // a sound tick or a picture due sooner): no loop of the game waits on empty
 // polls for time to pass, so a tab idling in the menu wakes only ten times a
 // second.
-constexpr uint64_t kIdleClocks = kPitHz / 10;
+constexpr uint64_t kIdleClocks = media::kPitHz / 10;
 
-class WebHost final : public Host {
+class WebHost final : public media::Host {
 public:
     WebHost(bool audio, int sampleRate);
     // The tick gate points back at this object.
@@ -40,30 +40,30 @@ public:
     ~WebHost() override = default;
 
     bool keyWaiting() override;
-    Keystroke takeKey() override;
+    media::Keystroke takeKey() override;
     bool breakRequested() override { return keyboard_.breakRequested(); }
     void clearBreakRequest() override { keyboard_.clearBreakRequest(); }
     uint64_t now() override;
     void idle() override;
     void wait(uint64_t deadline) override;
-    void setSoundTickHandler(SoundTickHandler* handler) override { handler_ = handler; }
+    void setSoundTickHandler(media::SoundTickHandler* handler) override { handler_ = handler; }
     void startSoundTicks() override;
     void stopSoundTicks() override;
     void setTone(uint16_t divisor) override;
     // One thread: the ticks run on the game's own, inside its polls and waits.
     void lockSound() override {}
     void unlockSound() override {}
-    void framebufferChanged(const Framebuffer& fb) override;
+    void framebufferChanged(const media::Framebuffer& fb) override;
     void wantPointer() override { pointerWanted_ = true; }
-    bool takePointerEvent(PointerEvent& event) override;
+    bool takePointerEvent(media::PointerEvent& event) override;
     bool tracing() const override { return debug_; }
     void trace(std::string_view line) override;
 
-    void present(const Framebuffer& fb);
+    void present(const media::Framebuffer& fb);
 
 private:
     // Forwards the stream's ticks to the handler while the tick source runs.
-    struct TickGate : SoundTickHandler {
+    struct TickGate : media::SoundTickHandler {
         WebHost* host = nullptr;
         void onSoundTick() override { host->deliverTick(); }
     };
@@ -84,7 +84,7 @@ private:
 
     const double startMs_;
     const bool audio_;
-    SpeakerStream stream_;
+    media::SpeakerStream stream_;
     uint64_t position_;  // samples of the stream rendered (or skipped) so far
     std::vector<int16_t> samples_ = std::vector<int16_t>(kChunkSamples);
     std::vector<int16_t> pending_;  // rendered, not yet handed over
@@ -95,16 +95,16 @@ private:
     std::array<char, 64> code_{};
     std::array<char, 64> key_{};
     bool pointerWanted_ = false;
-    std::deque<PointerEvent> pointer_;
+    std::deque<media::PointerEvent> pointer_;
 
-    SoundTickHandler* handler_ = nullptr;
+    media::SoundTickHandler* handler_ = nullptr;
     TickGate gate_;
     bool ticking_ = false;
     uint64_t ticksDelivered_ = 0;
     uint64_t ticksSeen_ = 0;
 
-    const Framebuffer* framebuffer_ = nullptr;
-    const Framebuffer* shown_ = nullptr;
+    const media::Framebuffer* framebuffer_ = nullptr;
+    const media::Framebuffer* shown_ = nullptr;
     uint64_t shownVersion_ = 0;
     uint64_t lastPresent_ = 0;
     std::vector<uint8_t> rgba_;
@@ -132,12 +132,14 @@ void WebHost::pumpInput() {
     std::array<int, 4> e{};
     while (pointerWanted_ && qr_next_pointer(e.data()) != 0) {
         if (e[0] < 0 || e[0] > 2 || pointer_.size() >= kPointerQueueSize) continue;
-        const auto button = e[3] == 1 ? PointerButton::Left : e[3] == 2 ? PointerButton::Right : PointerButton::Neither;
-        pointer_.push_back(PointerEvent{static_cast<PointerEvent::Kind>(e[0]), e[1], e[2], button});
+        const auto button = e[3] == 1   ? media::PointerButton::Left
+                            : e[3] == 2 ? media::PointerButton::Right
+                                        : media::PointerButton::Neither;
+        pointer_.push_back(media::PointerEvent{static_cast<media::PointerEvent::Kind>(e[0]), e[1], e[2], button});
     }
 }
 
-bool WebHost::takePointerEvent(PointerEvent& event) {
+bool WebHost::takePointerEvent(media::PointerEvent& event) {
     if (pointer_.empty()) return false;
     event = pointer_.front();
     pointer_.pop_front();
@@ -151,13 +153,13 @@ bool WebHost::keyWaiting() {
     return keyboard_.waiting();
 }
 
-Keystroke WebHost::takeKey() { return keyboard_.take(); }
+media::Keystroke WebHost::takeKey() { return keyboard_.take(); }
 
 // --- time ------------------------------------------------------------------
 
 uint64_t WebHost::now() {
     const double ms = std::max(0.0, qr_now_ms() - startMs_);
-    return static_cast<uint64_t>(ms * (static_cast<double>(kPitHz) / 1000.0));
+    return static_cast<uint64_t>(ms * (static_cast<double>(media::kPitHz) / 1000.0));
 }
 
 void WebHost::idle() {
@@ -189,9 +191,11 @@ void WebHost::wait(uint64_t deadline) {
 void WebHost::sleepUntilNext(uint64_t deadline, bool settled) {
     int64_t ms = -1;
     auto sooner = [&ms](int64_t candidate) { ms = ms < 0 ? candidate : std::min(ms, candidate); };
-    if (deadline != kNoDeadline) {
+    if (deadline != media::kNoDeadline) {
         const uint64_t clock = now();
-        sooner(clock >= deadline ? 0 : static_cast<int64_t>(((deadline - clock) * 1000 + kPitHz - 1) / kPitHz));
+        sooner(clock >= deadline
+                   ? 0
+                   : static_cast<int64_t>(((deadline - clock) * 1000 + media::kPitHz - 1) / media::kPitHz));
     }
     if (ticking_) {
         const auto samples = static_cast<int64_t>(stream_.samplesToNextTick());
@@ -200,7 +204,8 @@ void WebHost::sleepUntilNext(uint64_t deadline, bool settled) {
     const bool dirty = framebufferDirty();
     if (dirty) {
         const uint64_t since = now() - lastPresent_;
-        sooner(since >= kRefreshClocks ? 0 : static_cast<int64_t>(((kRefreshClocks - since) * 1000) / kPitHz + 1));
+        sooner(since >= kRefreshClocks ? 0
+                                       : static_cast<int64_t>(((kRefreshClocks - since) * 1000) / media::kPitHz + 1));
     }
     if (debug_) {
         qr_status(static_cast<int>(keyboard_.size()), (settled ? 1 : 0) | (dirty ? 2 : 0) | (ticking_ ? 4 : 0));
@@ -275,7 +280,7 @@ void WebHost::stopSoundTicks() {
 
 void WebHost::setTone(uint16_t divisor) {
     stream_.setTone(divisor);
-    silent_ = divisor <= kSilentDivisor;
+    silent_ = divisor <= media::kSilentDivisor;
     if (debug_) qr_tone(static_cast<double>(stream_.ticks()), divisor);
 }
 
@@ -285,7 +290,7 @@ void WebHost::trace(std::string_view line) {
 
 // --- display -----------------------------------------------------------------
 
-void WebHost::framebufferChanged(const Framebuffer& fb) {
+void WebHost::framebufferChanged(const media::Framebuffer& fb) {
     framebuffer_ = &fb;
     // The browser paints only when the game yields: during a long stretch of
     // work (the start-up reading the pictures) the screen is shown once per
@@ -308,8 +313,8 @@ void WebHost::presentIfDue() {
     shownVersion_ = framebuffer_->version;
 }
 
-void WebHost::present(const Framebuffer& fb) {
-    const RgbImage image = renderFramebuffer(fb);
+void WebHost::present(const media::Framebuffer& fb) {
+    const media::RgbImage image = media::renderFramebuffer(fb);
     rgba_.resize(image.pixels.size() * 4);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         const uint32_t rgb = image.pixels[i];
@@ -324,15 +329,15 @@ void WebHost::present(const Framebuffer& fb) {
 
 }  // namespace
 
-std::unique_ptr<Host> createWebHost() {
+std::unique_ptr<media::Host> createWebHost() {
     qr_wait_for_start();
     return std::make_unique<WebHost>(qr_has_audio() != 0, qr_sample_rate());
 }
 
-void finishWebRun(Host& host, const Framebuffer& fb, int exitCode, const std::string& failedFile) {
+void finishWebRun(media::Host& host, const media::Framebuffer& fb, int exitCode, const std::string& failedFile) {
     // After a break nothing more is drawn: the canvas keeps what it showed.
     if (exitCode != kExitAfterBreak) static_cast<WebHost&>(host).present(fb);
     qr_finished(exitCode, failedFile.c_str());
 }
 
-}  // namespace media::web
+}  // namespace hosts::web

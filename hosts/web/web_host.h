@@ -9,16 +9,16 @@
 
 #include "media/host.h"
 
-namespace media::web {
+namespace hosts::web {
 
 // Waits (yielding to the browser) for the page's start gesture, then opens
 // the audio side the page offers. The page's canvas shows the game from the
 // first picture on.
-std::unique_ptr<Host> createWebHost();
+std::unique_ptr<media::Host> createWebHost();
 
 // After the game: shows `fb` (the game's last screen) unless the run ended
 // with a break, and tells the page how it ended and, after a fatal error
 // from a data file, which file it was (empty otherwise).
-void finishWebRun(Host& host, const Framebuffer& fb, int exitCode, const std::string& failedFile);
+void finishWebRun(media::Host& host, const media::Framebuffer& fb, int exitCode, const std::string& failedFile);
 
-}  // namespace media::web
+}  // namespace hosts::web

@@ -6,7 +6,7 @@
 #include "media/display/cp437.h"
 #include "media/input/key_table.h"
 
-namespace media::web {
+namespace hosts::web {
 
 namespace {
 
@@ -31,38 +31,26 @@ char layoutLetter(std::string_view key) {
 
 void WebKeyboard::keyDown(std::string_view code, unsigned modifiers, std::string_view key) {
     const uint16_t usage = usageOfCode(code);
-    if (usage == 0 || keytable::isModifierKey(usage)) return;
+    if (usage == 0 || media::keytable::isModifierKey(usage)) return;
     // Some systems report AltGr as Ctrl+Alt as well; it selects characters.
     const bool altGraph = (modifiers & kAltGraph) != 0;
-    const keytable::Modifiers shiftState{
+    const media::keytable::Modifiers shiftState{
         .shift = (modifiers & kShift) != 0,
         .ctrl = !altGraph && (modifiers & kCtrl) != 0,
         .alt = !altGraph && (modifiers & kAlt) != 0,
         .altGr = altGraph,
         .numLock = (modifiers & kNumLock) != 0,
     };
-    const keytable::KeyResult result = keytable::translateKey(usage, shiftState, layoutLetter(key));
+    const media::keytable::KeyResult result = media::keytable::translateKey(usage, shiftState, layoutLetter(key));
     switch (result.kind) {
-        case keytable::KeyResult::Kind::Stroke: push(result.stroke); break;
-        case keytable::KeyResult::Kind::Break: break_ = true; break;
-        case keytable::KeyResult::Kind::Text:
+        case media::keytable::KeyResult::Kind::Stroke: buffer_.push(result.stroke); break;
+        case media::keytable::KeyResult::Kind::Break: break_ = true; break;
+        case media::keytable::KeyResult::Kind::Text:
             if (!oneCharacter(key)) break;
-            for (char c : cp437::fromUtf8(key)) push({static_cast<uint8_t>(c), result.stroke.scan});
+            for (char c : media::cp437::fromUtf8(key)) buffer_.push({static_cast<uint8_t>(c), result.stroke.scan});
             break;
-        case keytable::KeyResult::Kind::None: break;
+        case media::keytable::KeyResult::Kind::None: break;
     }
 }
 
-Keystroke WebKeyboard::take() {
-    if (buffer_.empty()) return {0, 0};
-    const Keystroke key = buffer_.front();
-    buffer_.pop_front();
-    return key;
-}
-
-void WebKeyboard::push(Keystroke key) {
-    // A keystroke typed into a full buffer is lost, as on the PC.
-    if (buffer_.size() < kKeyBufferSize) buffer_.push_back(key);
-}
-
-}  // namespace media::web
+}  // namespace hosts::web

@@ -4,12 +4,12 @@
 // one, the 15-keystroke buffer and Ctrl+Break.
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 
 #include "media/host.h"
+#include "media/input/key_buffer.h"
 
-namespace media::web {
+namespace hosts::web {
 
 // The shift state of a key event, as bits (the page packs them the same way).
 enum ModifierBits : unsigned {
@@ -29,15 +29,13 @@ public:
 
     bool waiting() const { return !buffer_.empty(); }
     size_t size() const { return buffer_.size(); }
-    Keystroke take();
+    media::Keystroke take() { return buffer_.take(); }
     bool breakRequested() const { return break_; }
     void clearBreakRequest() { break_ = false; }
 
 private:
-    void push(Keystroke key);
-
-    std::deque<Keystroke> buffer_;
+    media::KeyBuffer buffer_;
     bool break_ = false;
 };
 
-}  // namespace media::web
+}  // namespace hosts::web

@@ -153,7 +153,7 @@ inline int checkLevel(const uint8_t* data, size_t size) {
         out << file.text;
     }
 
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     host.setTimeLimit(3600 * media::kPitHz);
     game::Game g(host, dir);
     loadPictures(g.state.pictures);

@@ -36,11 +36,11 @@ protected:
 };
 
 // A headless host that sees every sound tick after the player has handled it.
-class WatchingHost : public media::HeadlessHost, public media::SoundTickHandler {
+class WatchingHost : public hosts::HeadlessHost, public media::SoundTickHandler {
 public:
     void setSoundTickHandler(media::SoundTickHandler* handler) override {
         player_ = handler;
-        media::HeadlessHost::setSoundTickHandler(handler ? this : nullptr);
+        hosts::HeadlessHost::setSoundTickHandler(handler ? this : nullptr);
     }
     void onSoundTick() override {
         tick_ = currentSoundTick();
@@ -185,7 +185,7 @@ private:
         const auto& changes = host_.toneChanges();
         auto toneAt = [&](uint64_t tick) {
             uint16_t tone = kSilent;
-            for (const media::ToneChange& c : changes) {
+            for (const hosts::ToneChange& c : changes) {
                 if (c.tick > tick) break;
                 tone = heard(c.divisor);
             }

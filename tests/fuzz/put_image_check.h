@@ -134,7 +134,7 @@ inline std::string describe(double x, double y, int w, int h, size_t n, int acti
 inline void checkPutImage(const uint8_t* data, size_t size) {
     using namespace putimage;
     Bytes in(data, size);
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     media::Screen screen(host);
     const int modes[] = {0, 7, 12};
     screen.setScreen(modes[in.below(3)]);

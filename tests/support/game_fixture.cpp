@@ -68,7 +68,7 @@ GameDir::GameDir(std::string_view levnum, int levels) {
 }
 
 GameRun runScripted(const fs::path& dir, std::string_view script, double limitSeconds) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     std::ostringstream trace;
     host.setTraceOutput(&trace);
     GameRun run;

@@ -58,7 +58,7 @@ struct GameRun {
     int exitCode = -1;
     std::string trace;
     media::Framebuffer finalScreen;
-    std::vector<media::ToneChange> tones;
+    std::vector<hosts::ToneChange> tones;
     std::map<std::string, media::Framebuffer> shots;  // by shot name
     std::string fileProblem;                          // the line naming a file that failed
     std::string failedFile;                           // that file's name alone

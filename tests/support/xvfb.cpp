@@ -182,7 +182,7 @@ media::RgbImage XvfbServer::capture(const std::string& window) const {
     media::RgbImage image;
     if (run({"import", "-window", window, "png24:" + file.string()}).exitCode == 0) {
         try {
-            image = media::readPng(file);
+            image = tools::exporting::readPng(file);
         } catch (const std::exception&) {
         }
     }

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace media {
+namespace tools::exporting {
 namespace {
 
 struct FileCloser {
@@ -104,7 +104,7 @@ bool readRows(png_structp png, png_bytepp rows) {
 
 }  // namespace
 
-void writePng(const std::filesystem::path& path, const RgbImage& image) {
+void writePng(const std::filesystem::path& path, const media::RgbImage& image) {
     const std::string name = path.string();
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
@@ -133,7 +133,7 @@ void writePng(const std::filesystem::path& path, const RgbImage& image) {
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) throw std::runtime_error(name + ": write failed");
 }
 
-RgbImage readPng(const std::filesystem::path& path, PngSizeLimit limit) {
+media::RgbImage readPng(const std::filesystem::path& path, PngSizeLimit limit) {
     const std::string name = path.string();
     File file = openFile(path, "rb");
     png_byte signature[8];
@@ -155,7 +155,7 @@ RgbImage readPng(const std::filesystem::path& path, PngSizeLimit limit) {
                                  " pixels is larger than " + std::to_string(limit.width) + " x " +
                                  std::to_string(limit.height));
     }
-    RgbImage image;
+    media::RgbImage image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     const size_t rowBytes = static_cast<size_t>(image.width) * 3;
@@ -173,4 +173,4 @@ RgbImage readPng(const std::filesystem::path& path, PngSizeLimit limit) {
     return image;
 }
 
-}  // namespace media
+}  // namespace tools::exporting

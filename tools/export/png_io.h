@@ -5,7 +5,7 @@
 
 #include "media/display/render.h"
 
-namespace media {
+namespace tools::exporting {
 
 // The largest image readPng decodes; a header that claims more is refused
 // before any pixel memory is taken.
@@ -17,7 +17,7 @@ struct PngSizeLimit {
 inline constexpr PngSizeLimit kLargePng{4096, 4096};
 
 // Throws std::runtime_error with a readable message on failure.
-void writePng(const std::filesystem::path& path, const RgbImage& image);
-RgbImage readPng(const std::filesystem::path& path, PngSizeLimit limit = kLargePng);
+void writePng(const std::filesystem::path& path, const media::RgbImage& image);
+media::RgbImage readPng(const std::filesystem::path& path, PngSizeLimit limit = kLargePng);
 
-}  // namespace media
+}  // namespace tools::exporting

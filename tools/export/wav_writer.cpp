@@ -5,18 +5,18 @@
 
 #include "media/sound/square_wave.h"
 
-namespace media {
+namespace tools::exporting {
 
 namespace {
 
 // The first sample that begins at or after the clock.
 uint64_t firstSampleAtOrAfter(uint64_t clock, int sampleRate) {
     const unsigned __int128 scaled = static_cast<unsigned __int128>(clock) * static_cast<uint64_t>(sampleRate);
-    return static_cast<uint64_t>((scaled + kPitHz - 1) / kPitHz);
+    return static_cast<uint64_t>((scaled + media::kPitHz - 1) / media::kPitHz);
 }
 
 uint64_t sampleOfTick(uint64_t tick, int sampleRate) {
-    return firstSampleAtOrAfter(tick * kClocksPerSoundTick, sampleRate);
+    return firstSampleAtOrAfter(tick * media::kClocksPerSoundTick, sampleRate);
 }
 
 void putLittleEndian(std::string& out, uint32_t value, int bytes) {
@@ -25,17 +25,17 @@ void putLittleEndian(std::string& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-std::vector<int16_t> renderTones(const std::vector<ToneChange>& tones, uint64_t fromTick, uint64_t toTick,
+std::vector<int16_t> renderTones(const std::vector<hosts::ToneChange>& tones, uint64_t fromTick, uint64_t toTick,
                                  int sampleRate) {
     std::vector<int16_t> samples;
     if (toTick <= fromTick) return samples;
     const uint64_t first = sampleOfTick(fromTick, sampleRate);
     samples.resize(sampleOfTick(toTick, sampleRate) - first);
 
-    SquareWave wave(sampleRate);
+    media::SquareWave wave(sampleRate);
     // The tone in force at fromTick is the last change at or before it.
     auto next = std::upper_bound(tones.begin(), tones.end(), fromTick,
-                                 [](uint64_t tick, const ToneChange& c) { return tick < c.tick; });
+                                 [](uint64_t tick, const hosts::ToneChange& c) { return tick < c.tick; });
     if (next != tones.begin()) wave.setDivisor(std::prev(next)->divisor);
     uint64_t at = fromTick;
     while (at < toTick) {
@@ -95,7 +95,7 @@ bool wavHolds(uint64_t fromTick, uint64_t toTick, int sampleRate) {
     return sampleOfTick(toTick, sampleRate) - sampleOfTick(fromTick, sampleRate) <= kWavMostSamples;
 }
 
-bool writeWav(const std::filesystem::path& file, const std::vector<ToneChange>& tones, uint64_t fromTick,
+bool writeWav(const std::filesystem::path& file, const std::vector<hosts::ToneChange>& tones, uint64_t fromTick,
               uint64_t toTick) {
     if (!wavHolds(fromTick, toTick)) return false;
     const std::vector<int16_t> samples = renderTones(tones, fromTick, toTick);
@@ -113,4 +113,4 @@ bool writeWav(const std::filesystem::path& file, const std::vector<ToneChange>& 
     return static_cast<bool>(out);
 }
 
-}  // namespace media
+}  // namespace tools::exporting

@@ -9,14 +9,14 @@
 
 #include "hosts/headless/headless_host.h"
 
-namespace media {
+namespace tools::exporting {
 
 inline constexpr int kWavSampleRate = 48'000;
 
 // The samples of sound ticks [fromTick, toTick). The speaker is silent
 // before the first change. Tick t begins at the first sample at or after
 // its clock t * 2048, so the samples keep exact step with the ticks.
-std::vector<int16_t> renderTones(const std::vector<ToneChange>& tones, uint64_t fromTick, uint64_t toTick,
+std::vector<int16_t> renderTones(const std::vector<hosts::ToneChange>& tones, uint64_t fromTick, uint64_t toTick,
                                  int sampleRate = kWavSampleRate);
 
 // A complete mono 16-bit PCM WAV file holding the samples.
@@ -31,7 +31,7 @@ bool wavHolds(uint64_t fromTick, uint64_t toTick, int sampleRate = kWavSampleRat
 
 // Renders and writes; false if the file cannot be written or the ticks do
 // not fit one WAV file (then nothing is rendered).
-bool writeWav(const std::filesystem::path& file, const std::vector<ToneChange>& tones, uint64_t fromTick,
+bool writeWav(const std::filesystem::path& file, const std::vector<hosts::ToneChange>& tones, uint64_t fromTick,
               uint64_t toTick);
 
-}  // namespace media
+}  // namespace tools::exporting

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
-namespace files {
+namespace tools::files {
 namespace {
 
 bool writeAll(int fd, std::string_view text) {
@@ -57,4 +57,4 @@ bool writeFileReplacing(const std::filesystem::path& path, std::string_view text
     return ok;
 }
 
-}  // namespace files
+}  // namespace tools::files

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace files {
+namespace tools::files {
 
 // Makes text the whole content of path. A symbolic link at path is replaced
 // by a file of its own instead of being written through, so that a link to a
@@ -14,4 +14,4 @@ namespace files {
 // a file. False, with the reason in error, when that fails.
 bool writeFileReplacing(const std::filesystem::path& path, std::string_view text, std::string& error);
 
-}  // namespace files
+}  // namespace tools::files

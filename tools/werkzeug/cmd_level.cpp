@@ -115,7 +115,7 @@ int runMake(const std::string& drawingPath, const std::string& out) {
         std::cerr << drawingPath << ": " << error << "\n";
         return 1;
     }
-    if (!files::writeFileReplacing(out, level::levelFileText(*board), error)) {
+    if (!tools::files::writeFileReplacing(out, level::levelFileText(*board), error)) {
         std::cerr << out << ": " << error << "\n";
         return 1;
     }

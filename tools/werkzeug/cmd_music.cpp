@@ -22,7 +22,7 @@ struct MusicOptions {
 // The run starts at clock 0, so the host's sound tick count is the count
 // from the first call.
 int runMusic(const MusicOptions& opt) {
-    media::HeadlessHost host;
+    hosts::HeadlessHost host;
     media::MusicPlayer player(host);
     bool anyNote = false;
     player.setNoteObserver([&](const media::QueuedNote& n) {
@@ -49,11 +49,11 @@ int runMusic(const MusicOptions& opt) {
     std::cout << "silent " << silentTick << '\n';
     std::cout.flush();
 
-    if (!opt.wavFile.empty() && !media::wavHolds(0, silentTick)) {
+    if (!opt.wavFile.empty() && !tools::exporting::wavHolds(0, silentTick)) {
         std::cerr << "werkzeug music: the music lasts longer than a WAV file holds ("
-                  << media::kWavMostSamples / media::kWavSampleRate << " seconds)\n";
+                  << tools::exporting::kWavMostSamples / tools::exporting::kWavSampleRate << " seconds)\n";
         if (exitCode == 0) exitCode = 1;
-    } else if (!opt.wavFile.empty() && !media::writeWav(opt.wavFile, host.toneChanges(), 0, silentTick)) {
+    } else if (!opt.wavFile.empty() && !tools::exporting::writeWav(opt.wavFile, host.toneChanges(), 0, silentTick)) {
         std::cerr << "werkzeug music: cannot write " << opt.wavFile << '\n';
         if (exitCode == 0) exitCode = 1;
     }

@@ -24,7 +24,7 @@
 namespace {
 
 // No picture is larger than the screen it is drawn on.
-constexpr media::PngSizeLimit kLargestPicture{640, 480};
+constexpr tools::exporting::PngSizeLimit kLargestPicture{640, 480};
 
 std::string largerThanScreen(int64_t width, int64_t height) {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels is larger than " +
@@ -111,7 +111,7 @@ int runShow(const std::string& name, const std::string& out) {
     image.pixels.reserve(indices.size());
     for (const uint8_t index : indices) image.pixels.push_back(paletteRgb(index));
     try {
-        media::writePng(out, image);
+        tools::exporting::writePng(out, image);
     } catch (const std::runtime_error& e) {
         std::cerr << e.what() << "\n";
         return 1;
@@ -144,7 +144,7 @@ int runMake(const std::string& in, const std::string& name, std::optional<size_t
     }
     media::RgbImage image;
     try {
-        image = media::readPng(in, kLargestPicture);
+        image = tools::exporting::readPng(in, kLargestPicture);
     } catch (const std::runtime_error& e) {
         std::cerr << e.what() << "\n";
         return 1;
@@ -171,7 +171,7 @@ int runMake(const std::string& in, const std::string& name, std::optional<size_t
         values.resize(*count, 0);
     }
     std::string error;
-    if (!files::writeFileReplacing(name, pictureFileText(values), error)) {
+    if (!tools::files::writeFileReplacing(name, pictureFileText(values), error)) {
         std::cerr << name << ": " << error << "\n";
         return 1;
     }

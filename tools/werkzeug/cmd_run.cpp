@@ -52,7 +52,7 @@ media::Framebuffer blankTextScreen() {
 // The speaker as the host is asked to drive it, for comparing with another
 // host's: every setTone with its sound tick, and where the tick source
 // starts and stops ("TICK start", "TICK stop", "TICK DIVISOR" lines).
-class SpeakerLogHost : public media::HeadlessHost {
+class SpeakerLogHost : public hosts::HeadlessHost {
 public:
     void setTone(uint16_t divisor) override {
         log_ << currentSoundTick() << ' ' << divisor << '\n';
@@ -80,7 +80,7 @@ void finishOutput(std::ofstream& out, const std::string& name) {
 }
 
 void writeShot(const fs::path& shots, const std::string& name, const media::Framebuffer& fb) {
-    media::writePng(shots / (name + ".png"), media::renderFramebuffer(fb));
+    tools::exporting::writePng(shots / (name + ".png"), media::renderFramebuffer(fb));
     if (fb.graphics) return;
     const fs::path txtPath = shots / (name + ".txt");
     std::ofstream txt(txtPath, std::ios::binary);
@@ -103,7 +103,7 @@ struct ScriptTimedOut {
 // that is no regular file: virtual time passes as real time does, so the
 // run's time limit also ends a script that never comes.
 std::string readBounded(int fd, const std::string& what, uint64_t limitClocks) {
-    media::HeadlessHost waiter;
+    hosts::HeadlessHost waiter;
     waiter.setTimeLimit(limitClocks);
     std::string text;
     std::vector<char> chunk(size_t{64} << 10);
@@ -157,8 +157,9 @@ int run(const RunOptions& opt) {
     const auto limitClocks = static_cast<uint64_t>(opt.limitSeconds * static_cast<double>(media::kPitHz));
     // Refused before the run: the sound of a run as long as its limit must
     // fit the WAV file's 32-bit sizes.
-    if (!opt.wav.empty() && !media::wavHolds(0, soundTicksUntil(limitClocks))) {
-        std::cerr << "werkzeug run: with --wav, --limit is at most " << media::kWavMostSamples / media::kWavSampleRate
+    if (!opt.wav.empty() && !tools::exporting::wavHolds(0, soundTicksUntil(limitClocks))) {
+        std::cerr << "werkzeug run: with --wav, --limit is at most "
+                  << tools::exporting::kWavMostSamples / tools::exporting::kWavSampleRate
                   << " seconds, the sound a WAV file holds\n";
         return kUsageError;
     }
@@ -205,7 +206,7 @@ int run(const RunOptions& opt) {
     if (!opt.trace.empty()) finishOutput(traceFile, opt.trace);
     if (!opt.shots.empty()) writeShot(shots, "final", end.finalScreen);
     if (!opt.wav.empty()) {
-        if (!media::writeWav(opt.wav, host.toneChanges(), 0, soundTicksUntil(host.now())))
+        if (!tools::exporting::writeWav(opt.wav, host.toneChanges(), 0, soundTicksUntil(host.now())))
             throw std::runtime_error("cannot write " + opt.wav);
     }
     if (!opt.sound.empty()) {

@@ -199,7 +199,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
 
 uint64_t millisecondsToClocks(uint64_t ms) { return (ms * media::kPitHz + 500) / 1000; }
 
-uint64_t scheduleScript(media::HeadlessHost& host, const std::vector<ScriptCommand>& script,
+uint64_t scheduleScript(hosts::HeadlessHost& host, const std::vector<ScriptCommand>& script,
                         const std::function<void(const std::string& shotName)>& shot) {
     uint64_t ms = 0;
     for (const ScriptCommand& cmd : script) {

@@ -67,7 +67,7 @@ uint64_t millisecondsToClocks(uint64_t ms);
 
 // Puts the script's keystrokes and shots on the host's timeline. Returns the
 // clock at which the last command falls.
-uint64_t scheduleScript(media::HeadlessHost& host, const std::vector<ScriptCommand>& script,
+uint64_t scheduleScript(hosts::HeadlessHost& host, const std::vector<ScriptCommand>& script,
                         const std::function<void(const std::string& shotName)>& shot);
 
 }  // namespace werkzeug
