@@ -161,7 +161,7 @@ int runMakeFromLink(const std::string& text, const std::string& out) {
         return 1;
     }
     std::string error;
-    if (!files::writeFileReplacing(out, level::levelFileText(*board), error)) {
+    if (!tools::files::writeFileReplacing(out, level::levelFileText(*board), error)) {
         std::cerr << out << ": " << error << "\n";
         return 1;
     }
