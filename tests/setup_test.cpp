@@ -279,7 +279,12 @@ TEST(SetupTool, IgnoresEveryOtherKeyAndWholeEscapeSequences) {
     EXPECT_EQ(readFileBytes(dir / "levnum"), settingsFor('0'));
 }
 
-bool savedShown(const std::string& output) { return screenOf(output).rowText(14) == kSaved; }
+// The whole line: the program writes the text and its line end apart, and a
+// Ctrl+C typed between the two is acted on at the line end, before the wait.
+bool savedShown(const std::string& output) {
+    const TerminalScreen screen = screenOf(output);
+    return screen.rowText(14) == kSaved && screen.cursorRow() == 15;
+}
 
 // The break request is acted on at the next key read or output: the waits
 // after the confirmation and after the notice run out first.
