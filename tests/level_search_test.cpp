@@ -11,6 +11,7 @@
 
 #include "media/service_error.h"
 #include "tests/support/board_print.h"
+#include "tests/support/level_play.h"
 #include "tests/support/process.h"
 #include "tools/level/level_file.h"
 #include "tools/level/moves.h"
@@ -32,64 +33,9 @@ Board drawn(const std::string& text) {
     return board ? *board : Board{};
 }
 
-int boxesOf(const Board& board) { return level::countOnLevel(board, TileCode::Box); }
-
-Direction directionOf(char letter) {
-    switch (letter) {
-        case 'L': return Direction::Left;
-        case 'R': return Direction::Right;
-        case 'U': return Direction::Up;
-        default: return Direction::Down;
-    }
-}
-
-// One move as the game makes it; nothing when a test reaches past the board.
-std::optional<MoveOutcome> tryMove(level::Play& play, Direction d) {
-    try {
-        return level::playMove(play, d);
-    } catch (const media::ServiceError&) {
-        return std::nullopt;
-    }
-}
-
-// The moves place the last box with the last move, none of them blocked.
-bool playsThrough(const Board& board, const std::string& moves) {
-    level::Play play{board};
-    const int boxes = boxesOf(board);
-    for (const char letter : moves) {
-        if (play.boxesPlaced == boxes) return false;
-        const auto outcome = tryMove(play, directionOf(letter));
-        if (!outcome || *outcome == MoveOutcome::Blocked) return false;
-    }
-    return play.boxesPlaced == boxes;
-}
-
-// The fewest moves by breadth-first search over the player and the whole
-// board, each move made by the game's rule; -1 when none places every box.
-int fewestMovesByPlay(const Board& board) {
-    const int boxes = boxesOf(board);
-    if (boxes == 0) return 0;
-    auto key = [](const level::Play& p) {
-        std::string k(reinterpret_cast<const char*>(p.board.cells().data()), sizeof(p.board.cells()));
-        k += static_cast<char>(p.player.column);
-        k += static_cast<char>(p.player.row);
-        return k;
-    };
-    std::deque<std::pair<level::Play, int>> queue{{level::Play{board}, 0}};
-    std::unordered_set<std::string> seen{key(queue.front().first)};
-    while (!queue.empty()) {
-        auto [play, depth] = queue.front();
-        queue.pop_front();
-        for (Direction d : level::kDirections) {
-            level::Play next = play;
-            const auto outcome = tryMove(next, d);
-            if (!outcome || *outcome == MoveOutcome::Blocked) continue;
-            if (next.boxesPlaced == boxes) return depth + 1;
-            if (seen.insert(key(next)).second) queue.push_back({next, depth + 1});
-        }
-    }
-    return -1;
-}
+using testsupport::boxesOf;
+using testsupport::fewestMovesByPlay;
+using testsupport::playsThrough;
 
 // Runs a search to its end in one go.
 level::Search finished(const Board& board) {

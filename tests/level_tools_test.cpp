@@ -10,6 +10,7 @@
 
 #include "media/service_error.h"
 #include "tests/support/board_print.h"
+#include "tests/support/level_play.h"
 #include "tests/support/temp_dir.h"
 #include "tools/level/check.h"
 #include "tools/level/level_file.h"
@@ -30,67 +31,9 @@ Board drawn(const std::string& text) {
     return board ? *board : Board{};
 }
 
-Direction directionOf(char letter) {
-    switch (letter) {
-        case 'L': return Direction::Left;
-        case 'R': return Direction::Right;
-        case 'U': return Direction::Up;
-        default: return Direction::Down;
-    }
-}
-
-int boxesOf(const Board& board) { return level::countOnLevel(board, TileCode::Box); }
-
-// One move as the game makes it; nothing when a test reaches past the board,
-// which would end the game.
-std::optional<MoveOutcome> tryMove(level::Play& play, Direction d) {
-    try {
-        return level::playMove(play, d);
-    } catch (const media::ServiceError& e) {
-        EXPECT_EQ(e.number, media::kSubscriptOutOfRange);
-        return std::nullopt;
-    }
-}
-
-// Plays the moves; true when the last of them places the last box and no
-// move before it is wasted or leaves the board.
-bool playsThrough(const Board& board, const std::string& moves) {
-    level::Play play{board};
-    const int boxes = boxesOf(board);
-    for (const char letter : moves) {
-        if (play.boxesPlaced == boxes) return false;  // the level would have ended already
-        const auto outcome = tryMove(play, directionOf(letter));
-        if (!outcome || *outcome == MoveOutcome::Blocked) return false;
-    }
-    return play.boxesPlaced == boxes;
-}
-
-// Breadth-first search over single moves with the game's own move rule:
-// slow, but plainly right, so the solver's lengths are measured against it.
-int shortestByMoves(const Board& board) {
-    const int boxes = boxesOf(board);
-    if (boxes == 0) return 0;
-    auto key = [](const level::Play& p) {
-        std::string k(reinterpret_cast<const char*>(p.board.cells().data()), sizeof(p.board.cells()));
-        k += static_cast<char>(p.player.column);
-        k += static_cast<char>(p.player.row);
-        return k;
-    };
-    std::deque<std::pair<level::Play, int>> queue{{level::Play{board}, 0}};
-    std::unordered_map<std::string, bool> seen{{key(queue.front().first), true}};
-    while (!queue.empty()) {
-        auto [play, depth] = queue.front();
-        queue.pop_front();
-        for (Direction d : level::kDirections) {
-            level::Play next = play;
-            const auto outcome = tryMove(next, d);
-            if (!outcome || *outcome == MoveOutcome::Blocked) continue;
-            if (next.boxesPlaced == boxes) return depth + 1;
-            if (seen.emplace(key(next), true).second) queue.push_back({next, depth + 1});
-        }
-    }
-    return -1;
-}
+using testsupport::boxesOf;
+using testsupport::fewestMovesByPlay;
+using testsupport::playsThrough;
 
 struct SolverCase {
     const char* name;
@@ -116,7 +59,7 @@ TEST(Solver, FindsTheShortestSolutionExactlyWhenThereIsOne) {
     for (const auto& c : kSolverCases) {
         SCOPED_TRACE(c.name);
         const Board board = drawn(c.drawing);
-        const int reference = shortestByMoves(board);
+        const int reference = fewestMovesByPlay(board);
         const auto solution = level::solve(board);
         ASSERT_EQ(solution.has_value(), c.solvable);
         ASSERT_EQ(reference >= 0, c.solvable);
