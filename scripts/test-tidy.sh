@@ -14,7 +14,7 @@ tidy=clang-tidy-14
 command -v "$tidy" >/dev/null || tidy=clang-tidy
 
 # Only the project's own folders; the build tree's generated files stay out.
-files="^$PWD/(apps|bench|game|hosts|media|setup|tests|tools)/"
+files="^$PWD/(apps|bench|editor|game|hosts|media|setup|tests|tools)/"
 "$runner" -clang-tidy-binary "$(command -v "$tidy")" -p build/clang -j "$jobs" -quiet "$files" \
   >build/clang/tidy.log 2>&1 && status=0 || status=$?
 # The runner echoes each command line; what clang-tidy said is the rest.
