@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
-#include <unordered_set>
 
-#include "media/service_error.h"
 #include "tests/support/board_print.h"
 #include "tests/support/level_play.h"
 #include "tests/support/process.h"
@@ -21,9 +18,6 @@
 namespace {
 
 using game::Board;
-using game::MoveOutcome;
-using game::TileCode;
-using level::Direction;
 using level::Verdict;
 
 Board drawn(const std::string& text) {
@@ -33,7 +27,6 @@ Board drawn(const std::string& text) {
     return board ? *board : Board{};
 }
 
-using testsupport::boxesOf;
 using testsupport::fewestMovesByPlay;
 using testsupport::playsThrough;
 

@@ -3,12 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <map>
 #include <string>
-#include <unordered_map>
 
-#include "media/service_error.h"
 #include "tests/support/board_print.h"
 #include "tests/support/level_play.h"
 #include "tests/support/temp_dir.h"
@@ -20,9 +17,6 @@
 namespace {
 
 using game::Board;
-using game::MoveOutcome;
-using game::TileCode;
-using level::Direction;
 
 Board drawn(const std::string& text) {
     std::string error;
