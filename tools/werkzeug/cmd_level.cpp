@@ -40,6 +40,38 @@ std::optional<std::string> levelFileProblem(const std::string& given) {
     return werkzeug::dataFileProblem(dir, name);
 }
 
+// A level named on the command line, read as the game reads it. What cannot
+// be a level file is refused with its reason on stderr and status 1; a
+// reading error goes to `report` and its number is the status.
+template <typename Report>
+std::optional<game::Board> readGivenLevel(const std::string& given, int& status, Report report) {
+    if (const auto problem = levelFileProblem(given)) {
+        std::cerr << given << ": " << *problem << "\n";
+        status = 1;
+        return std::nullopt;
+    }
+    const auto [dir, name] = splitName(given);
+    try {
+        return level::readLevelFile(dir, name);
+    } catch (const media::ServiceError& e) {
+        report(e.number);
+        status = e.number;
+        return std::nullopt;
+    }
+}
+
+void printErrorNumber(int number) { std::cout << "error " << number << "\n"; }
+
+// Writes the level file, never through a link; 0, or 1 with the reason.
+int writeLevel(const std::string& out, const game::Board& board) {
+    std::string error;
+    if (!tools::files::writeFileReplacing(out, level::levelFileText(board), error)) {
+        std::cerr << out << ": " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 using Budget = std::optional<std::chrono::duration<double>>;
 
 int runCheck(const std::vector<std::string>& names, Budget budget) {
@@ -59,19 +91,10 @@ int runCheck(const std::vector<std::string>& names, Budget budget) {
 }
 
 int runSolve(const std::string& given, Budget budget) {
-    if (const auto problem = levelFileProblem(given)) {
-        std::cerr << given << ": " << *problem << "\n";
-        return 1;
-    }
-    const auto [dir, name] = splitName(given);
-    game::Board board;
-    try {
-        board = level::readLevelFile(dir, name);
-    } catch (const media::ServiceError& e) {
-        std::cout << "error " << e.number << "\n";
-        return e.number;
-    }
-    const auto result = level::solveWithin(board, budget);
+    int status = 0;
+    const auto board = readGivenLevel(given, status, printErrorNumber);
+    if (!board) return status;
+    const auto result = level::solveWithin(*board, budget);
     if (result.verdict == level::Verdict::Unsolvable) {
         std::cout << "unsolvable\n";
         return 1;
@@ -85,18 +108,10 @@ int runSolve(const std::string& given, Budget budget) {
 }
 
 int runShow(const std::string& given) {
-    if (const auto problem = levelFileProblem(given)) {
-        std::cerr << given << ": " << *problem << "\n";
-        return 1;
-    }
-    const auto [dir, name] = splitName(given);
-    try {
-        std::cout << level::levelDrawing(level::readLevelFile(dir, name));
-    } catch (const media::ServiceError& e) {
-        std::cout << "error " << e.number << "\n";
-        return e.number;
-    }
-    return 0;
+    int status = 0;
+    const auto board = readGivenLevel(given, status, printErrorNumber);
+    if (board) std::cout << level::levelDrawing(*board);
+    return status;
 }
 
 // A drawing is 8 lines of 14 cells, some 130 bytes; the limit leaves room
@@ -115,27 +130,16 @@ int runMake(const std::string& drawingPath, const std::string& out) {
         std::cerr << drawingPath << ": " << error << "\n";
         return 1;
     }
-    if (!tools::files::writeFileReplacing(out, level::levelFileText(*board), error)) {
-        std::cerr << out << ": " << error << "\n";
-        return 1;
-    }
-    return 0;
+    return writeLevel(out, *board);
 }
 
 // The address part that carries the level to a web page.
 int runLink(const std::string& given) {
-    if (const auto problem = levelFileProblem(given)) {
-        std::cerr << given << ": " << *problem << "\n";
-        return 1;
-    }
-    const auto [dir, name] = splitName(given);
-    game::Board board;
-    try {
-        board = level::readLevelFile(dir, name);
-    } catch (const media::ServiceError& e) {
-        std::cerr << given << ": error " << e.number << "\n";
-        return e.number;
-    }
+    int status = 0;
+    const auto read =
+        readGivenLevel(given, status, [&given](int number) { std::cerr << given << ": error " << number << "\n"; });
+    if (!read) return status;
+    const game::Board& board = *read;
     const auto link = level::levelLink(board);
     if (!link) {
         for (int k = 0; k < game::kLevelCells; ++k) {
@@ -160,12 +164,7 @@ int runMakeFromLink(const std::string& text, const std::string& out) {
         std::cerr << "--from-link: " << level::linkFaultText(fault) << "\n";
         return 1;
     }
-    std::string error;
-    if (!tools::files::writeFileReplacing(out, level::levelFileText(*board), error)) {
-        std::cerr << out << ": " << error << "\n";
-        return 1;
-    }
-    return 0;
+    return writeLevel(out, *board);
 }
 
 struct LevelOptions {
