@@ -7,5 +7,7 @@ jobs=${QR_JOBS:-$(nproc)}
 cmake --preset asan >/dev/null
 cmake --build build/asan -j"$jobs"
 # What the system libraries beneath SDL leak is held back, see the file.
+# shellcheck source=SCRIPTDIR/readable-copies.sh
+source scripts/readable-copies.sh
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$PWD/tests/lsan_suppressions.txt scripts/run-ctest.sh build/asan
+  LSAN_OPTIONS=suppressions="$(readable_copy tests/lsan_suppressions.txt)" scripts/run-ctest.sh build/asan

@@ -12,7 +12,10 @@ suites=(music_test speaker_stream_test sdl_host_test sdl_picture_test sdl_gamepa
 cmake --preset tsan >/dev/null
 cmake --build build/tsan -j"$jobs" --target "${suites[@]}"
 
-export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1 history_size=4"
+# shellcheck source=SCRIPTDIR/readable-copies.sh
+source scripts/readable-copies.sh
+TSAN_OPTIONS="suppressions=$(readable_copy tests/tsan.supp) halt_on_error=1 second_deadlock_stack=1 history_size=4"
+export TSAN_OPTIONS
 status=0
 cd build/tsan/tests
 : >skipped.log

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/as_nobody.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/werkzeug/run_script.h"
@@ -276,21 +277,19 @@ TEST(Baukasten, ShowsTheShortestSolutionAndAnyKeyStopsIt) {
 TEST(Baukasten, ASaveRefusedLosesNothing) {
     EditorDir dir("22\r\n0\r\n");
     const std::string original = readFileBytes(dir / "l1");
-    std::vector<std::string> asNobody;
-    if (geteuid() == 0) {
-        // Root writes anywhere, so the editor runs as nobody, who may read
-        // the directory but not write it.
-        asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    // Root writes anywhere, so there the editor runs as nobody (from a copy
+    // that nobody may reach), who may read the directory but not write it.
+    const testsupport::AsNobody nobody({QR_WERKZEUG});
+    if (!nobody.problem().empty()) GTEST_SKIP() << nobody.problem();
+    if (geteuid() == 0)
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
-    } else {
+    else
         fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
-    }
     const EditorRun r = runEditor(dir.path(),
                                   "wait 100\nkey Right 3\nwait 100\nkey F2\nwait 100\nkey Escape\nwait 100\nkey N\n"
                                   "wait 100\nkey Escape\nwait 100\nkey J\n",
-                                  asNobody);
-    if (r.result.exitCode == 127 && r.trace.empty()) GTEST_SKIP() << "cannot run as nobody: " << r.result.err;
+                                  nobody.prefix());
     EXPECT_EQ(r.result.exitCode, 0) << r.result.err;
     EXPECT_TRUE(has(r.result.err, "baukasten: cannot save l1: cannot create a file in")) << r.result.err;
     EXPECT_TRUE(has(r.result.err, "Permission denied")) << r.result.err;
