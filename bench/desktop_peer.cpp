@@ -31,7 +31,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "hosts/sdl/sdl_host.h"
@@ -237,18 +236,30 @@ private:
 
 // --- one program's figures ------------------------------------------------------
 
+// Key press to frame over a number of presses.
+struct KeyTimes {
+    double median = NAN, p90 = NAN, worst = NAN;
+};
+
+KeyTimes keyTimesOf(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    auto at = [&v](double share) {
+        return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
+    };
+    return {at(0.5), at(0.9), v.back()};
+}
+
 struct Figures {
     double peakMiB = NAN, threads = NAN, firstFrameMs = NAN;
     std::map<std::string, IdleFigures> idle;
-    double keyToFrameMs = NAN, keyToFrameMaxMs = NAN;
+    KeyTimes keyToFrame;
     double toggleCpuSeconds = NAN, afterToggleCpuPercent = NAN, rssGrowthMiB = NAN;
 };
 
-double median(std::vector<double> v) {
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+double median(std::vector<double> v) { return keyTimesOf(std::move(v)).median; }
+
+constexpr int kKeyPresses = 40;
 
 struct Program {
     std::string label;
@@ -289,20 +300,32 @@ public:
 
     // Key press to the first drawing into the window, over n presses that
     // alternate between two keys.
-    std::pair<double, double> keyToFrame(KeySym a, KeySym b, int n) {
-        std::vector<double> times;
+    KeyTimes keyToFrame(KeySym a, KeySym b, int n) {
+        const std::vector<std::vector<double>> t = keyToFrame({a, b}, n);
+        return keyTimesOf(pooled(t[0], t[1]));
+    }
+
+    // The same over n presses of the keys of `cycle` in turn: the times of
+    // each of its keys apart.
+    std::vector<std::vector<double>> keyToFrame(const std::vector<KeySym>& cycle, int n) {
+        std::vector<std::vector<double>> times(cycle.size());
         x_.focus(window_);
         x_.watchOnly(window_);
         for (int i = 0; i < n; ++i) {
             std::this_thread::sleep_for(250ms);
             x_.drain();
+            const size_t k = static_cast<size_t>(i) % cycle.size();
             const auto start = Clock::now();
-            x_.key(i % 2 ? b : a);
+            x_.key(cycle[k]);
             const double ms = x_.untilDamage(window_, start, 1s);
-            if (ms >= 0) times.push_back(ms);
+            if (ms >= 0) times[k].push_back(ms);
         }
-        if (times.empty()) return {NAN, NAN};
-        return {median(times), *std::max_element(times.begin(), times.end())};
+        return times;
+    }
+
+    static std::vector<double> pooled(std::vector<double> a, const std::vector<double>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
     }
 
     // 50 toggles as fast as they go, then 2 s of rest: CPU in the toggles,
@@ -361,21 +384,46 @@ public:
     }
 };
 
-// The level editor on a level whose search goes on throughout (ten boxes in
-// an open room): key press to frame while the search takes a core.
-std::pair<double, double> measureEditor(testsupport::XvfbServer& server, XWatcher& x, const Program& editor) {
+// The level editor, key press to frame: cursor moves on the shipped level
+// 1, whose verdict is there long before the first key; and on a level the
+// search takes seconds of a core over (ten boxes in an open room, with no
+// verdict before its tables are full), cursor moves and edits that each
+// start the search anew, so that every key comes while it runs.
+struct EditorFigures {
+    KeyTimes easy, searchingMoves, searchingEdits;
+};
+
+EditorFigures measureEditor(testsupport::XvfbServer& server, XWatcher& x, const Program& editor) {
+    EditorFigures f;
+    {
+        GameData data(false);
+        Run run(server, x, editor, data.path());
+        if (!run.ok()) {
+            std::fprintf(stderr, "baukasten showed no window\n");
+            return f;
+        }
+        std::this_thread::sleep_for(1s);
+        f.easy = run.keyToFrame(XK_Right, XK_Left, kKeyPresses);
+    }
     GameData data(false);
     std::ofstream(data.path() / "l1", std::ios::binary | std::ios::trunc)
-        << "2 2 2 2 2 2 2 2 2 2 2 2 2 2\r\n2 0 0 0 0 0 0 0 0 0 0 0 0 2\r\n2 0 3 0 3 0 3 0 3 0 3 0 0 2\r\n"
-           "2 0 0 4 0 4 0 4 0 4 0 4 0 2\r\n2 0 3 0 3 0 3 0 3 0 3 0 0 2\r\n2 0 0 4 0 4 0 4 0 4 0 4 0 2\r\n"
-           "2 0 0 0 0 0 0 0 0 0 0 0 0 2\r\n2 2 2 2 2 2 2 2 2 2 2 2 2 2\r\n";
+        << "2 2 2 2 2 2 2 2 2 2 2 2 2 2\r\n2 0 0 4 0 4 0 4 0 4 0 4 0 2\r\n2 0 0 0 0 0 0 0 0 0 0 0 0 2\r\n"
+           "2 0 0 3 0 3 0 3 0 3 0 3 0 2\r\n2 0 0 0 0 0 0 0 0 0 0 0 0 2\r\n2 0 0 3 0 3 0 3 0 3 0 3 0 2\r\n"
+           "2 0 0 4 0 4 0 4 0 4 0 4 0 2\r\n2 2 2 2 2 2 2 2 2 2 2 2 2 2\r\n";
     Run run(server, x, editor, data.path());
     if (!run.ok()) {
         std::fprintf(stderr, "baukasten showed no window\n");
-        return {NAN, NAN};
+        return f;
     }
+    // The cursor off the start cell, onto floor that a blank leaves the
+    // level as hard; the search has started meanwhile.
+    run.key(XK_Right);
     std::this_thread::sleep_for(1s);
-    return run.keyToFrame(XK_Right, XK_Left, 20);
+    // Blank, right, left, floor: the board changes every second key.
+    const std::vector<std::vector<double>> t = run.keyToFrame({XK_1, XK_Right, XK_Left, XK_0}, 2 * kKeyPresses);
+    f.searchingEdits = keyTimesOf(Run::pooled(t[0], t[3]));
+    f.searchingMoves = keyTimesOf(Run::pooled(t[1], t[2]));
+    return f;
 }
 
 Figures measureSpiel(testsupport::XvfbServer& server, XWatcher& x, const Program& spiel, double seconds) {
@@ -401,7 +449,7 @@ Figures measureSpiel(testsupport::XvfbServer& server, XWatcher& x, const Program
         std::this_thread::sleep_for(4s);  // the level's tune and drawing over
         f.idle["level, " + s] = idleOver(run.pid(), seconds);
         if (!sound) {
-            std::tie(f.keyToFrameMs, f.keyToFrameMaxMs) = run.keyToFrame(XK_Up, XK_Down, 20);
+            f.keyToFrame = run.keyToFrame(XK_Up, XK_Down, kKeyPresses);
             run.key(XK_Escape);
             std::this_thread::sleep_for(1s);
             run.toggles(f);
@@ -423,7 +471,7 @@ Figures measurePeer(testsupport::XvfbServer& server, XWatcher& x, const Program&
     f.peakMiB = statusMiB(run.pid(), "VmHWM");
     f.threads = std::atof(statusField(run.pid(), "Threads").c_str());
     f.idle["level"] = idleOver(run.pid(), seconds);
-    std::tie(f.keyToFrameMs, f.keyToFrameMaxMs) = run.keyToFrame(XK_Up, XK_Down, 20);
+    f.keyToFrame = run.keyToFrame(XK_Up, XK_Down, kKeyPresses);
     run.toggles(f);
     return f;
 }
@@ -564,9 +612,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "measuring the gamepad in-process...\n");
     const PadFigures pad = only.empty() || only == "pad" ? measurePad(server, seconds) : PadFigures{};
 
-    std::fprintf(stderr, "measuring baukasten during a search...\n");
-    const auto [editorKeyMs, editorKeyMaxMs] =
-        only.empty() || only == "baukasten" ? measureEditor(server, x, editor) : std::pair<double, double>{NAN, NAN};
+    std::fprintf(stderr, "measuring baukasten, idle and during a search...\n");
+    const EditorFigures ed = only.empty() || only == "baukasten" ? measureEditor(server, x, editor) : EditorFigures{};
 
     std::printf("| | spiel | %s | ratio | goal |\n|---|---|---|---|---|\n", peer.label.c_str());
     row("resident memory after 5 s in the menu (VmHWM, MiB)", g.peakMiB, p.peakMiB, "≤ 20 MiB");
@@ -584,10 +631,17 @@ int main(int argc, char** argv) {
         row(std::string("wake-ups per second, ") + where, mine.wakeupsPerSecond, peerIdle.wakeupsPerSecond, "≤ 10");
     }
     row("wake-ups per second with a gamepad (in-process host)", pad.idle.wakeupsPerSecond, NAN, "–");
-    row("key press → frame drawn, median (ms)", g.keyToFrameMs, p.keyToFrameMs, "≤ 4 ms", 2);
-    row("baukasten, a hard level searched: key press → frame drawn, median (ms)", editorKeyMs, NAN, "≤ 4 ms", 2);
-    row("baukasten, a hard level searched: key press → frame drawn, worst of 20 (ms)", editorKeyMaxMs, NAN, "–", 2);
-    row("key press → frame drawn, worst of 20 (ms)", g.keyToFrameMaxMs, p.keyToFrameMaxMs, "–", 2);
+    const std::string ofPresses = " of " + std::to_string(kKeyPresses) + " (ms)";
+    row("key press → frame drawn, median (ms)", g.keyToFrame.median, p.keyToFrame.median, "≤ 4 ms", 2);
+    row("key press → frame drawn, 90th percentile (ms)", g.keyToFrame.p90, p.keyToFrame.p90, "–", 2);
+    row("key press → frame drawn, worst" + ofPresses, g.keyToFrame.worst, p.keyToFrame.worst, "–", 2);
+    for (const auto& [what, times] : {std::pair{"baukasten, shipped level 1, cursor moves", ed.easy},
+                                      std::pair{"baukasten, a hard level searched, cursor moves", ed.searchingMoves},
+                                      std::pair{"baukasten, a hard level searched, edits", ed.searchingEdits}}) {
+        row(std::string(what) + ": key press → frame drawn, median (ms)", times.median, NAN, "≤ 4 ms", 2);
+        row(std::string(what) + ": key press → frame drawn, 90th percentile (ms)", times.p90, NAN, "–", 2);
+        row(std::string(what) + ": key press → frame drawn, worst" + ofPresses, times.worst, NAN, "–", 2);
+    }
     row("gamepad button → keystroke in the buffer, median (ms)", pad.buttonToKeyMs, NAN, "≤ 16 ms", 2);
     row("gamepad button → keystroke in the buffer, worst of 40 (ms)", pad.buttonToKeyMaxMs, NAN, "≤ 16 ms", 2);
     row("50 fullscreen toggles: CPU while toggling (s)", g.toggleCpuSeconds, p.toggleCpuSeconds, "–", 3);

@@ -30,12 +30,13 @@ void BM_VerdictAfterEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_VerdictAfterEdit)->DenseRange(1, 22)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ten boxes in an open room, which the solver does not decide in minutes.
+// Ten boxes in an open room, their targets along two walls: the search
+// fills its tables for seconds without a verdict.
 game::Board hardBoard() {
     std::string error;
     return *level::parseLevelDrawing(
-        "##############\n#@           #\n# $ $ $ $ $  #\n#  . . . . . #\n"
-        "# $ $ $ $ $  #\n#  . . . . . #\n#            #\n##############\n",
+        "##############\n#@ . . . . . #\n#            #\n#  $ $ $ $ $ #\n"
+        "#            #\n#  $ $ $ $ $ #\n#  . . . . . #\n##############\n",
         error);
 }
 

@@ -42,9 +42,10 @@ const std::string kSpace = " ";
 
 // While the search has not decided, each pass of the loop gives it this
 // much time and then only looks for keys and clicks, without waiting: a key
-// is taken within one slice, and a verdict that takes some thousand states
-// is on the status line well within the tenth of a second after an edit.
-constexpr std::chrono::milliseconds kVerdictSlice{4};
+// waits for at most the rest of one slice, which the search overruns by a
+// fraction of a millisecond, and the pass around it costs some tens of
+// microseconds, so the search keeps nearly all of the core.
+constexpr std::chrono::milliseconds kVerdictSlice{1};
 // The shown solution moves five times a second.
 constexpr uint64_t kSolutionMoveClocks = media::kPitHz / 5;
 constexpr int kBreakExitCode = 255;
@@ -61,6 +62,10 @@ public:
         levelCount_ = static_cast<int>(std::lround(g_.state.levelCount));
         last_ = lastLevel(g_.files.directory(), levelCount_);
         g_.host.wantPointer();
+        // A frame is drawn cell by cell, the cursor over its cell: shown as
+        // it goes, the first of those draws would hold back the rest by a
+        // refresh, or would show a cell without its cursor.
+        g_.host.presentWholeFrames();
         open(1);
         while (!done_) pass();
     }
@@ -98,18 +103,24 @@ private:
     void keepVerdictInStep(bool maySearch) {
         if (searched_ != draft_.codes()) {
             searched_ = draft_.codes();
-            const game::Board board = game::boardOf(draft_.codes());
-            facts_ = boardFacts(board);
+            board_ = game::boardOf(draft_.codes());
+            facts_ = boardFacts(board_);
             traced_ = false;
+            verdict_ = facts_.searchable() ? Verdict{} : Verdict{Verdict::Kind::Undecided, {}, 0};
+            restartPending_ = true;
+        }
+        // Giving up a search frees its tables, which can take longer than a
+        // frame: so the search for a new board starts a pass later, after
+        // the frame that shows the edit.
+        if (restartPending_ && (maySearch || options_.waitForVerdict)) {
+            restartPending_ = false;
             if (facts_.searchable()) {
-                search_->start(board);
-                verdict_ = Verdict{};
+                search_->start(board_);
             } else {
                 search_->cancel();
-                verdict_ = Verdict{Verdict::Kind::Undecided, {}, 0};
             }
         }
-        if (verdict_.kind == Verdict::Kind::Thinking) {
+        if (verdict_.kind == Verdict::Kind::Thinking && !restartPending_) {
             if (options_.waitForVerdict) {
                 search_->step(VerdictSearch::kUntilDecided);
             } else if (maySearch) {
@@ -378,6 +389,8 @@ private:
     bool inputTaken_ = false;  // the last pass took a key or a click
 
     std::optional<game::LevelCodes> searched_;
+    game::Board board_;  // the board of searched_
+    bool restartPending_ = false;
     BoardFacts facts_;
     Verdict verdict_;
     bool traced_ = false;

@@ -89,6 +89,12 @@ public:
     // Display: the framebuffer of the current mode changed. The host keeps the
     // reference and presents it when the program next waits or polls.
     virtual void framebufferChanged(const Framebuffer& fb) = 0;
+    // For a program that draws each of its frames whole between two looks
+    // at the keyboard (the game never asks): the host then presents only
+    // when the program polls or waits, never a frame half drawn, and a
+    // present that changed no pixel does not hold back the next one. A host
+    // that presents at no other moment has nothing to change.
+    virtual void presentWholeFrames() {}
 
     // Pointer: only a program that asks for it gets it; the game never
     // does. After wantPointer() the host queues the pointer's moves and the

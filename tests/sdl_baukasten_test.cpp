@@ -186,11 +186,12 @@ TEST_F(BaukastenWindow, ClicksAndDragsDrawTheBoardOfTheHeadlessRun) {
 TEST_F(BaukastenWindow, AnswersKeysWhileAHardLevelIsSearched) {
     testsupport::TempDir dir;
     makeGameDir(dir.path());
-    // Ten boxes in an open room: the search goes on for far longer than
-    // this test.
+    // Ten boxes in an open room, their targets along two walls: the search
+    // takes seconds of a core before its tables are full, and the keys come
+    // well within that.
     std::string hard;
-    const char* const rows[] = {"22222222222222", "20000000000002", "20303030303002", "20040404040402",
-                                "20303030303002", "20040404040402", "20000000000002", "22222222222222"};
+    const char* const rows[] = {"22222222222222", "20040404040402", "20000000000002", "20030303030302",
+                                "20000000000002", "20030303030302", "20040404040402", "22222222222222"};
     for (const char* row : rows) {
         for (size_t i = 0; row[i] != 0; ++i) hard += std::string(i ? " " : "") + row[i];
         hard += "\r\n";

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -350,6 +351,77 @@ TEST_F(SdlHostEvents, TheClockCountsPitClocksAndWaitsReachTheirDeadline) {
     // The rate, not the speed: both clocks are read back to back, so they
     // agree far better than this.
     EXPECT_NEAR(static_cast<double>(end - start) / seconds, static_cast<double>(media::kPitHz), media::kPitHz * 0.01);
+}
+
+// A program that draws its frames whole (the level editor) has each shown
+// at its next look for keys, all of it, and at once: never in parts as it
+// is drawn, and never held back a refresh by a present that changed no
+// pixel. The test judges from what the window shows after each call; the
+// sleeps only make sure a refresh has passed, which a slow machine cannot
+// undo.
+TEST_F(SdlHostEvents, WholeFramesAreShownAtTheNextLookForKeysAndNeverInParts) {
+    host_->presentWholeFrames();
+    // The 640 x 480 mode, black, drawn on in white squares of 16 pixels.
+    media::Framebuffer fb;
+    fb.graphics = true;
+    fb.columns = 80;
+    fb.rows = 30;
+    fb.width = 640;
+    fb.height = 480;
+    fb.stride = 80;
+    for (auto& plane : fb.planes) plane.assign(size_t{80} * 480, 0);
+    auto square = [&fb](size_t column, size_t row) {
+        for (size_t y = row * 16; y < row * 16 + 16; ++y) {
+            for (auto& plane : fb.planes) {
+                plane[y * 80 + column * 2] = 0xFF;
+                plane[y * 80 + column * 2 + 1] = 0xFF;
+            }
+        }
+        ++fb.version;
+    };
+    square(5, 5);  // so that the first picture is not all black
+    host_->framebufferChanged(fb);
+    host_->keyWaiting();
+    const std::optional<std::string> window = server_.waitForWindow(hosts::SdlVideo::kTitle, testsupport::kHangGuard);
+    ASSERT_TRUE(window);
+    const auto guard = std::chrono::steady_clock::now() + testsupport::kHangGuard;
+    auto mismatchesWith = [&](const media::Framebuffer& picture) {
+        return testsupport::mismatches(server_.capture(*window), media::renderFramebuffer(picture));
+    };
+    // The window shows the first picture once it is mapped and the host has
+    // seen it exposed.
+    while (mismatchesWith(fb) != 0 && std::chrono::steady_clock::now() < guard) host_->keyWaiting();
+    ASSERT_EQ(mismatchesWith(fb), 0u);
+    // What the host sent reaches the window in the server's own time; the
+    // host is not called meanwhile, so a picture not there by the guard
+    // never comes.
+    auto comes = [&](const media::Framebuffer& picture) {
+        while (std::chrono::steady_clock::now() < guard) {
+            if (mismatchesWith(picture) == 0) return true;
+        }
+        return false;
+    };
+
+    // One frame drawn in two parts, the first long after the last present.
+    const media::Framebuffer before = fb;
+    std::this_thread::sleep_for(100ms);
+    square(0, 0);
+    host_->framebufferChanged(fb);
+    EXPECT_EQ(mismatchesWith(before), 0u) << "the first part of a frame was shown before the program looked for keys";
+    square(39, 29);
+    host_->framebufferChanged(fb);
+    host_->keyWaiting();
+    EXPECT_TRUE(comes(fb)) << "the frame was not shown whole at the look for keys";
+
+    // Drawn over with the same pixels and shown, then at once a real change.
+    std::this_thread::sleep_for(100ms);
+    ++fb.version;
+    host_->framebufferChanged(fb);
+    host_->keyWaiting();
+    square(20, 15);
+    host_->framebufferChanged(fb);
+    host_->keyWaiting();
+    EXPECT_TRUE(comes(fb)) << "a present that changed nothing held back the next frame";
 }
 
 // --- the real program under Xvfb ---------------------------------------------

@@ -83,6 +83,7 @@ public:
     void framebufferChanged(const media::Framebuffer& fb) override;
     void waitUntilReadable(int fd) override;
     void wantPointer() override { pointerWanted_ = true; }
+    void presentWholeFrames() override { wholeFrames_ = true; }
     bool takePointerEvent(media::PointerEvent& event) override;
 
 private:
@@ -130,6 +131,9 @@ private:
     const media::Framebuffer* shown_ = nullptr;
     uint64_t shownVersion_ = 0;
     uint64_t lastPresent_ = 0;
+    // Presents at polls and waits only, paced by the last one that showed
+    // something (see presentWholeFrames()).
+    bool wholeFrames_ = false;
 
     std::recursive_mutex soundMutex_;
     media::SoundTickHandler* handler_ = nullptr;
@@ -507,7 +511,7 @@ void SdlHost::framebufferChanged(const media::Framebuffer& fb) {
     // While a long drawing runs it is shown once per refresh, as it goes.
     // A close or a signal seen here ends the run at the next poll or wait:
     // drawing code (a constructor, say) need not expect the shutdown.
-    if (millisecondsUntilPresentDue() == 0) {
+    if (!wholeFrames_ && millisecondsUntilPresentDue() == 0) {
         present();
         pumpEvents(0);
     }
@@ -529,10 +533,12 @@ void SdlHost::presentIfDue() {
 }
 
 void SdlHost::present() {
-    video_->present(*framebuffer_);
+    const bool showed = video_->present(*framebuffer_);
     shown_ = framebuffer_;
     shownVersion_ = framebuffer_->version;
-    lastPresent_ = now();
+    // A frame drawn over with the same pixels reached no one's eyes: the
+    // next one that changes something need not wait a refresh for it.
+    if (showed || !wholeFrames_) lastPresent_ = now();
     // Once the first picture is out: the audio device and its wave tables
     // take a while, and the first tune only starts after this.
     if (!soundChecked_) openSound();

@@ -54,9 +54,11 @@ bool SdlVideo::open(std::string& error, const char* title) {
     return true;
 }
 
-void SdlVideo::present(const media::Framebuffer& fb) {
+bool SdlVideo::present(const media::Framebuffer& fb) {
     const PixelRect changed = converter_.update(fb);
-    if (!changed.empty()) presenter_->show(converter_.picture(), changed);
+    if (changed.empty()) return false;
+    presenter_->show(converter_.picture(), changed);
+    return true;
 }
 
 void SdlVideo::redraw() { presenter_->redraw(converter_.picture()); }

@@ -34,8 +34,9 @@ public:
     // SDL's renderer draws it.
     bool open(std::string& error, const char* title = kTitle);
 
-    // Converts what changed in the framebuffer and shows it.
-    void present(const media::Framebuffer& fb);
+    // Converts what changed in the framebuffer and shows it; false if no
+    // pixel of the picture changed, so nothing was sent to the window.
+    bool present(const media::Framebuffer& fb);
     // Shows the last picture again (the window was exposed or resized).
     void redraw();
     // The renderer's textures are gone with its device.
