@@ -61,7 +61,16 @@ public:
         levelCount_ = static_cast<int>(std::lround(g_.state.levelCount));
         last_ = lastLevel(g_.files.directory(), levelCount_);
         g_.host.wantPointer();
-        open(1);
+        if (options_.draft) {
+            open(last_ + 1);
+            draft_.begin();
+            for (int k = 0; k < game::kLevelCells; ++k) {
+                draft_.put(game::levelCell(k), (*options_.draft)[static_cast<size_t>(k)]);
+            }
+            draft_.end();
+        } else {
+            open(1);
+        }
         while (!done_) pass();
     }
 
@@ -170,6 +179,7 @@ private:
         if (level_ > last_) last_ = level_;
         message_ = texts::saved(level_);
         if (g_.host.tracing()) g_.host.trace("saved " + game::levelFileName(level_));
+        if (options_.saved) options_.saved(level_);
     }
 
     // Keys that leave the board ask first while it holds unsaved changes.
