@@ -112,6 +112,13 @@ cp tests/web/edit_touch.script "$ref/edit-touch.script"
 "$werkzeug" run --program baukasten --dir "$ref/edit-touch-data" --script "$ref/edit-touch.script" \
   --trace "$ref/edit-touch/trace" --shots "$ref/edit-touch/shots" --limit 30 >/dev/null
 cp "$ref/edit-touch-data/l1" "$ref/edit-touch/saved"
+# A level whose search takes a while, as a link, and its shortest solution.
+mkdir -p "$ref/long-search"
+printf '%s\n' '##############' '#@           #' '# $ $ $ $ $  #' '#            #' '# . . . . .  #' '#  $ .       #' \
+  '#            #' '##############' >"$ref/long-search/drawing"
+"$werkzeug" level make "$ref/long-search/drawing" "$ref/long-search/level" >/dev/null
+"$werkzeug" level link "$ref/long-search/level" >"$ref/long-search/hash"
+"$werkzeug" level solve "$ref/long-search/level" >"$ref/long-search/solution"
 # The linked level (the shipped l5) as the editor's verdict gives it.
 "$werkzeug" level solve data/l5 >"$ref/link/solution"
 

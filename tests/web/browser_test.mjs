@@ -1078,6 +1078,36 @@ test('a linked level in the editor: edited, saved as a new level, played', async
   await page.close();
 });
 
+// While a level that takes a while is searched, the editor in the page
+// still takes keys and draws: the cursor moves on the screen before the
+// verdict comes, and the verdict is the shortest solution's.
+test('the editor keeps taking keys while it searches', async (context, url) => {
+  const hash = fs.readFileSync(path.join(referenceDir, 'long-search', 'hash'), 'utf8').trim();
+  const solution = fs.readFileSync(path.join(referenceDir, 'long-search', 'solution'), 'utf8').trim();
+  const page = await openGame(context, url + hash);
+  const link = await until(page, 'the link checked', () => window.quaderrollenDebug.link);
+  if (link.problem) throw new Error(`the page says ${link.problem}`);
+  await page.click('#mode-edit');
+  await until(page, 'the search', () => {
+    const run = window.quaderrollenDebug.current();
+    return run.mode === 'edit' && run.trace.some((l) => /^print "pr.fe \.\.\./.test(l));
+  });
+  await page.keyboard.press('ArrowRight');
+  const trace = await until(page, 'the verdict', () => {
+    const lines = window.quaderrollenDebug.current().trace;
+    return lines.some((l) => l.startsWith('verdict ')) && lines;
+  }, 120000);
+  const key = trace.indexOf('key 0,77');
+  const verdict = trace.findIndex((l) => l.startsWith('verdict '));
+  const cursor = trace.findIndex((l, i) => i > key && l.startsWith('putImage zeiger'));
+  if (key < 0 || cursor < 0 || cursor > verdict) {
+    throw new Error(`the key at line ${key}, the cursor drawn at ${cursor}, the verdict at ${verdict}`);
+  }
+  if (!trace[verdict].startsWith(`verdict solvable ${solution.length} `)) throw new Error(`the verdict: ${trace[verdict]}`);
+  if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+  await page.close();
+});
+
 // --- offline, installable, a new build, a sub-path ------------------------------
 
 // The menu reached as ever, from the start.
