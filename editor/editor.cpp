@@ -66,7 +66,16 @@ public:
         // it goes, the first of those draws would hold back the rest by a
         // refresh, or would show a cell without its cursor.
         g_.host.presentWholeFrames();
-        open(1);
+        if (options_.draft) {
+            open(last_ + 1);
+            draft_.begin();
+            for (int k = 0; k < game::kLevelCells; ++k) {
+                draft_.put(game::levelCell(k), (*options_.draft)[static_cast<size_t>(k)]);
+            }
+            draft_.end();
+        } else {
+            open(1);
+        }
         while (!done_) pass();
     }
 
@@ -181,6 +190,7 @@ private:
         if (level_ > last_) last_ = level_;
         message_ = texts::saved(level_);
         if (g_.host.tracing()) g_.host.trace("saved " + game::levelFileName(level_));
+        if (options_.saved) options_.saved(level_);
     }
 
     // Keys that leave the board ask first while it holds unsaved changes.

@@ -3,7 +3,10 @@
 // a game directory on a host, from its start to its end.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
+#include "game/board.h"
 #include "game/game.h"
 #include "media/host.h"
 
@@ -18,6 +21,13 @@ struct EditorOptions {
     // start; without it a level past the count is not reached by the game,
     // and the editor says so.
     bool fromLauncher = false;
+    // A level handed over from elsewhere (a link): the editor opens on a new
+    // level past the last with these codes drawn on it, one edit not yet
+    // saved, so nothing of the maker's own is written over unless they save.
+    std::optional<game::LevelCodes> draft = std::nullopt;
+    // Told the number of every level saved, after the file is written: a
+    // host that keeps the files somewhere of its own takes it from there.
+    std::function<void(int number)> saved = nullptr;
 };
 
 // Runs the editor on the files in dir until it is left. The end is told as

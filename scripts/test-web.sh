@@ -85,6 +85,43 @@ mkdir -p "$ref/own/upload"
 sed 's/ /\r\n/g' data/l5 >"$ref/own/upload/l1"
 printf 'x\r\n' >"$ref/own/upload/l2"
 
+# The level editor: a level drawn on level 1 by keys and the pointer and
+# saved, as the headless runner draws it; the file `level make` writes for
+# that level, which the page's download must match; and the game playing
+# the saved level as the own l1, by its shortest solution.
+mkdir -p "$ref/edit" "$ref/edit-data" "$ref/edit-play" "$ref/edit-play-data"
+cp data/* "$ref/edit-data/"
+cp tests/web/edit.script "$ref/edit.script"
+"$werkzeug" run --program baukasten --dir "$ref/edit-data" --script "$ref/edit.script" --trace "$ref/edit/trace" \
+  --shots "$ref/edit/shots" --limit 30 >/dev/null
+"$werkzeug" level show "$ref/edit-data/l1" >"$ref/edit/l1.txt"
+"$werkzeug" level make "$ref/edit/l1.txt" "$ref/edit/made"
+cp data/* "$ref/edit-play-data/"
+cp "$ref/edit-data/l1" "$ref/edit-play-data/l1"
+{
+  printf 'wait 4000\nkey Enter\nwait 3000\nshot level\n'
+  "$werkzeug" level solve "$ref/edit-data/l1" | fold -w1 | sed 's/L/Left/;s/R/Right/;s/U/Up/;s/D/Down/;s/^/key /;s/$/\nwait 300/'
+  printf 'wait 3000\nshot end\n'
+} >"$ref/edit-play.script"
+"$werkzeug" run --dir "$ref/edit-play-data" --script "$ref/edit-play.script" --trace "$ref/edit-play/trace" \
+  --shots "$ref/edit-play/shots" --limit 40 >/dev/null || [ $? -eq 124 ]
+# Level 1 edited as the page's touch buttons do it.
+mkdir -p "$ref/edit-touch" "$ref/edit-touch-data"
+cp data/* "$ref/edit-touch-data/"
+cp tests/web/edit_touch.script "$ref/edit-touch.script"
+"$werkzeug" run --program baukasten --dir "$ref/edit-touch-data" --script "$ref/edit-touch.script" \
+  --trace "$ref/edit-touch/trace" --shots "$ref/edit-touch/shots" --limit 30 >/dev/null
+cp "$ref/edit-touch-data/l1" "$ref/edit-touch/saved"
+# A level whose search takes a while, as a link, and its shortest solution.
+mkdir -p "$ref/long-search"
+printf '%s\n' '##############' '#@           #' '# $ $ $ $ $  #' '#            #' '# . . . . .  #' '#  $ .       #' \
+  '#            #' '##############' >"$ref/long-search/drawing"
+"$werkzeug" level make "$ref/long-search/drawing" "$ref/long-search/level" >/dev/null
+"$werkzeug" level link "$ref/long-search/level" >"$ref/long-search/hash"
+"$werkzeug" level solve "$ref/long-search/level" >"$ref/long-search/solution"
+# The linked level (the shipped l5) as the editor's verdict gives it.
+"$werkzeug" level solve data/l5 >"$ref/link/solution"
+
 # puppeteer-core drives Debian's chromium; it downloads no browser of its own.
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/browser_test.mjs build/web "$ref"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The game in the browser. `scripts/web.sh build` builds build/web/ (page,
+# The game and the level editor in the browser (one module, the editor
+# started with --edit). `scripts/web.sh build` builds build/web/ (page,
 # JavaScript, WebAssembly and data); `scripts/web.sh` builds it and serves it
 # on http://127.0.0.1:8000/ until interrupted.
 set -euo pipefail

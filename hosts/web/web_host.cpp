@@ -81,6 +81,9 @@ private:
     // Yields until something can have changed: a key (the page ends the wait
     // early), the next sound tick, a picture due, or the caller's deadline.
     void sleepUntilNext(uint64_t deadline, bool settled);
+    // Every yield goes through here, so the host knows when it last gave
+    // the browser its turn.
+    void yieldToBrowser(int milliseconds);
 
     const double startMs_;
     const bool audio_;
@@ -107,6 +110,7 @@ private:
     const media::Framebuffer* shown_ = nullptr;
     uint64_t shownVersion_ = 0;
     uint64_t lastPresent_ = 0;
+    uint64_t lastYield_ = 0;
     std::vector<uint8_t> rgba_;
 
     const bool debug_;
@@ -184,8 +188,23 @@ void WebHost::wait(uint64_t deadline) {
         sleepUntilNext(deadline, false);
         pumpInput();
         pumpSound(true);
+    } else if (now() - lastYield_ >= kRefreshClocks) {
+        // A caller that works on between waits that are already due (the
+        // editor's search in slices) still lets the browser take events
+        // and paint once a refresh: nothing else runs while it works.
+        if (debug_) {
+            qr_status(static_cast<int>(keyboard_.size()), (framebufferDirty() ? 2 : 0) | (ticking_ ? 4 : 0));
+        }
+        flushSamples();
+        yieldToBrowser(0);
+        pumpInput();
     }
     ticksSeen_ = ticksDelivered_;
+}
+
+void WebHost::yieldToBrowser(int milliseconds) {
+    qr_sleep(milliseconds);
+    lastYield_ = now();
 }
 
 void WebHost::sleepUntilNext(uint64_t deadline, bool settled) {
@@ -211,7 +230,7 @@ void WebHost::sleepUntilNext(uint64_t deadline, bool settled) {
         qr_status(static_cast<int>(keyboard_.size()), (settled ? 1 : 0) | (dirty ? 2 : 0) | (ticking_ ? 4 : 0));
     }
     flushSamples();
-    qr_sleep(static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
+    yieldToBrowser(static_cast<int>(std::min<int64_t>(ms, INT32_MAX)));
 }
 
 // --- sound -----------------------------------------------------------------
@@ -297,7 +316,7 @@ void WebHost::framebufferChanged(const media::Framebuffer& fb) {
     // refresh as it goes, and the first one at once.
     if (shown_ == nullptr || now() - lastPresent_ >= kRefreshClocks) {
         presentIfDue();
-        qr_sleep(0);
+        yieldToBrowser(0);
     }
 }
 

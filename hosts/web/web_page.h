@@ -45,6 +45,9 @@ void qr_sound_ticks(int running, double tick);
 // Before each yield: keystrokes in the buffer, and flags: 1 a poll found no
 // key, 2 a picture waits to be shown, 4 the sound ticks run.
 void qr_status(int keysWaiting, int flags);
+// The level editor has saved the level file `name` at `path` of the
+// module's files: the page keeps it among the player's own levels.
+void qr_level_saved(const char* name, const char* path);
 // The game has ended with this exit code; after a fatal error from a data
 // file, failedFile names it ("levnum"), else it is empty.
 void qr_finished(int exitCode, const char* failedFile);

@@ -76,6 +76,16 @@ mergeInto(LibraryManager.library, {
       traceLength: debug.trace.length,
     };
   },
+  qr_level_saved__deps: ['$FS'],
+  qr_level_saved: function (name, path) {
+    var text = null;
+    try {
+      text = FS.readFile(UTF8ToString(path), { encoding: 'utf8' });
+    } catch (e) {
+      // The page says it could not keep the level.
+    }
+    Module.qrPage.levelSaved(UTF8ToString(name), text);
+  },
   qr_finished: function (exitCode, failedFile) {
     Module.qrPage.finished(exitCode, UTF8ToString(failedFile));
   },

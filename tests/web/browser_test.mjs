@@ -51,6 +51,8 @@ function readScript(file) {
     if (words[0] === 'wait') at += Number(words[1]);
     if (words[0] === 'key') for (const name of words.slice(1)) commands.push({ kind: 'key', name, at });
     if (words[0] === 'shot') commands.push({ kind: 'shot', name: words[1], at });
+    if (words[0] === 'click') commands.push({ kind: 'click', x: Number(words[1]), y: Number(words[2]), button: words[3] || 'left', at });
+    if (words[0] === 'drag') commands.push({ kind: 'drag', from: [Number(words[1]), Number(words[2])], to: [Number(words[3]), Number(words[4])], at });
   }
   return commands;
 }
@@ -825,6 +827,283 @@ test('own levels: uploaded, played, downloaded as level make writes them', async
   if (levnum !== '23\r\n1\r\n') throw new Error(`the run read levnum ${JSON.stringify(levnum)}`);
   await typeKey(page, 'Enter', { lines: linesBefore(trace, 4000) });
   await expectCanvas(page, path.join(referenceDir, 'own', 'shots', 'level.png'), linesBefore(trace, 7000));
+  if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+  await page.close();
+});
+
+// --- the level editor ----------------------------------------------------------
+
+// The editor has taken every key and pointer event, its verdict is decided
+// (it idles instead of searching on) and the screen is shown, with nothing
+// traced since it last said so.
+async function editorSettled(page, what) {
+  await until(page, what, () => {
+    const debug = window.quaderrollenDebug;
+    const run = debug.current();
+    if (run.exitCode !== null) return true;
+    return debug.sleeping() && debug.pending() === 0 && debug.pointerPending() === 0 && run.last !== null &&
+        run.last.keys === 0 && run.last.polling && !run.last.dirty && run.last.traceLength === run.trace.length;
+  }, 60000);
+}
+
+// A point of the 640 x 480 picture on the page, however the canvas is scaled.
+async function onScreen(page, x, y) {
+  return page.$eval('#screen', (canvas, px, py) => {
+    const rect = canvas.getBoundingClientRect();
+    return [rect.left + (px + 0.5) * rect.width / 640, rect.top + (py + 0.5) * rect.height / 480];
+  }, x, y);
+}
+
+async function pressKey(page, name) {
+  const ctrl = /^Ctrl\+(.)$/.exec(name);
+  if (ctrl) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(`Key${ctrl[1]}`);
+    await page.keyboard.up('Control');
+  } else {
+    await page.keyboard.press(kKeys[name] || name);
+  }
+}
+
+// The editor's touch buttons for the keys a touch screen has not.
+const kTouchButtons = { 'Ctrl+Z': 'KeyZ', 'Ctrl+Y': 'KeyY', F2: 'F2', F8: 'F8', F9: 'F9', PageUp: 'PageUp',
+  PageDown: 'PageDown', Escape: 'Escape' };
+
+// One script command in the page's editor, by the browser's own key and
+// mouse events, or with `touch` by taps on the canvas and the touch buttons.
+async function editorCommand(page, command, touch) {
+  if (touch && command.kind === 'key') {
+    await page.tap(`#touch button[data-code="${kTouchButtons[command.name]}"]`);
+  } else if (touch && command.kind === 'click') {
+    const [x, y] = await onScreen(page, command.x, command.y);
+    await page.touchscreen.tap(x, y);
+  } else if (command.kind === 'key') {
+    await pressKey(page, command.name);
+  } else if (command.kind === 'click') {
+    const [x, y] = await onScreen(page, command.x, command.y);
+    await page.mouse.click(x, y, { button: command.button });
+  } else if (command.kind === 'drag') {
+    const [x1, y1] = await onScreen(page, ...command.from);
+    const [x2, y2] = await onScreen(page, ...command.to);
+    await page.mouse.move(x1, y1);
+    await page.mouse.down();
+    await page.mouse.move(x2, y2, { steps: 5 });
+    await page.mouse.up();
+  }
+}
+
+const verdictsOf = (lines) => lines.filter((l) => l.startsWith('verdict '));
+const savesOf = (lines) => lines.filter((l) => l.startsWith('saved '));
+
+// The script's commands in the page's editor, each group (the commands at
+// one moment) once the editor has settled on what the headless runner had
+// reached before it: as many verdicts (a drag in the browser may be judged
+// on its way too, so at least as many), the same last verdict, the same
+// saves. Shots are compared with the runner's.
+async function drawAsScript(page, script, trace, shots, { touch = false } = {}) {
+  const at = [...new Set(script.map((c) => c.at)), Infinity];
+  for (let i = 0; i < at.length; i++) {
+    const before = trace.filter(([ms]) => ms < at[i]).map(([, l]) => l);
+    const verdicts = verdictsOf(before);
+    const saves = savesOf(before);
+    await until(page, `the editor at ${at[i]} ms`, (count, last, saved) => {
+      const lines = window.quaderrollenDebug.current().trace;
+      const got = lines.filter((l) => l.startsWith('verdict '));
+      return got.length >= count && got[got.length - 1] === last &&
+          lines.filter((l) => l.startsWith('saved ')).join() === saved;
+    }, 60000, verdicts.length, verdicts[verdicts.length - 1], saves.join());
+    await editorSettled(page, `the editor to settle at ${at[i]} ms`);
+    for (const command of script.filter((c) => c.at === at[i])) {
+      if (command.kind === 'shot') {
+        await expectCanvas(page, path.join(shots, `${command.name}.png`));
+      } else {
+        await editorCommand(page, command, touch);
+      }
+    }
+  }
+}
+
+// A level drawn in the page's editor by keys and the mouse, judged and
+// saved as the headless runner does it; the saved level is the player's own
+// l1, downloaded as `level make` writes it, and the game in the page plays
+// it to its end as the runner plays that file.
+test('the editor in the page: drawn, judged, saved, downloaded, played', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'edit', 'trace'));
+  const script = readScript(path.join(referenceDir, 'edit.script'));
+  const page = await openGame(context, url);
+  await page.click('#mode-edit');
+  await until(page, 'the editor to start', () => {
+    const run = window.quaderrollenDebug.current();
+    return run.mode === 'edit' && run.levnum !== null;
+  });
+  const pressed = await page.$eval('#mode-edit', (b) => b.getAttribute('aria-pressed'));
+  if (pressed !== 'true') throw new Error('the Baukasten button does not show the mode');
+  await drawAsScript(page, script.filter((c) => !(c.kind === 'key' && c.name === 'Escape')), trace,
+    path.join(referenceDir, 'edit', 'shots'));
+  const made = fs.readFileSync(path.join(referenceDir, 'edit', 'made'));
+  const kept = await page.evaluate(() => localStorage.getItem('quaderrollen.level.l1'));
+  if (kept !== made.toString('latin1')) throw new Error(`the page keeps ${JSON.stringify(kept)}`);
+
+  const downloads = path.resolve(fs.mkdtempSync(path.join(referenceDir, 'edit-downloads-')));
+  const cdp = await page.browser().target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
+  await page.click('#levels-button');
+  await page.click('#levels-list li[data-name="l1"] button');
+  const file = path.join(downloads, 'l1');
+  const started = Date.now();
+  while (!fs.existsSync(file) && Date.now() - started < 20000) await sleep(50);
+  if (!fs.existsSync(file) || !fs.readFileSync(file).equals(made)) throw new Error('the download differs from level make\'s file');
+  await cdp.detach();
+  await page.click('#levels-close');
+
+  const play = readTrace(path.join(referenceDir, 'edit-play', 'trace'));
+  const playScript = readScript(path.join(referenceDir, 'edit-play.script'));
+  await page.click('#mode-play');
+  await until(page, 'the game to start', () => {
+    const run = window.quaderrollenDebug.current();
+    return run.mode === 'play' && run.levnum !== null;
+  });
+  for (const command of playScript) {
+    if (command.kind === 'key') {
+      await typeKey(page, command.name, { lines: linesBefore(play, command.at) });
+    } else {
+      await expectCanvas(page, path.join(referenceDir, 'edit-play', 'shots', `${command.name}.png`),
+        linesBefore(play, command.at));
+    }
+  }
+  const run = await page.evaluate(() => window.quaderrollenDebug.current());
+  const n = linesBefore(play, playScript[playScript.length - 1].at);
+  expectSameLines(run.trace.slice(0, n), play.slice(0, n).map(([, l]) => l), 'the game\'s trace');
+  if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+  await page.close();
+});
+
+// On a touch screen the board and the tile strip take taps, and the
+// editor's own touch buttons (shown in the editor only; the game keeps its
+// arrows, Enter and Esc) undo, redo and save: the same screens and the same
+// saved file as the headless runner's mouse and keys.
+test('the editor by touch: taps, undo, redo and save buttons', async (context, url) => {
+  const trace = readTrace(path.join(referenceDir, 'edit-touch', 'trace'));
+  const script = readScript(path.join(referenceDir, 'edit-touch.script'));
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.emulate({ viewport: { width: 800, height: 600, hasTouch: true, isMobile: true }, userAgent: '' });
+  await page.goto(url);
+  await until(page, 'the module', () => window.quaderrollenDebug && window.quaderrollenDebug.runs.length > 0);
+  const editButtons = () => page.$eval('#touch-edit', (t) => getComputedStyle(t).display !== 'none');
+  if (await editButtons()) throw new Error('the game shows the editor\'s touch buttons');
+  await page.tap('#mode-edit');
+  await until(page, 'the editor to start', () => {
+    const run = window.quaderrollenDebug.current();
+    return run.mode === 'edit' && run.levnum !== null;
+  });
+  if (!(await editButtons())) throw new Error('the editor shows no touch buttons of its own');
+  await drawAsScript(page, script.filter((c) => !(c.kind === 'key' && c.name === 'Escape')), trace,
+    path.join(referenceDir, 'edit-touch', 'shots'), { touch: true });
+  const kept = await page.evaluate(() => localStorage.getItem('quaderrollen.level.l1'));
+  const saved = fs.readFileSync(path.join(referenceDir, 'edit-touch', 'saved'), 'latin1');
+  if (kept !== saved) throw new Error(`the page keeps ${JSON.stringify(kept)}`);
+  await page.tap('#touch button[data-code="Escape"]');
+  await until(page, 'the editor to end', () => window.quaderrollenDebug.current().exitCode === 0, 30000);
+  await page.tap('#mode-play');
+  await until(page, 'the game to start', () => window.quaderrollenDebug.current().mode === 'play');
+  if (await editButtons()) throw new Error('back in the game, the editor\'s touch buttons stay');
+  if (problems.length > 0) throw new Error(`page errors: ${problems.join('; ')}`);
+  await page.close();
+});
+
+// A linked level, left with Escape, opened from the page's offer in the
+// editor as a new level: nothing of the player's own is written until it
+// is saved there, as the level past the last; then played in the editor
+// to its end, and the game's next start counts it.
+test('a linked level in the editor: edited, saved as a new level, played', async (context, url) => {
+  const hash = fs.readFileSync(path.join(referenceDir, 'link', 'hash'), 'utf8').trim();
+  const linkTrace = readTrace(path.join(referenceDir, 'link', 'trace'));
+  const solution = fs.readFileSync(path.join(referenceDir, 'link', 'solution'), 'utf8').trim();
+  const page = await openGame(context, url + hash);
+  await until(page, 'the link checked', () => window.quaderrollenDebug.link);
+  await start(page);
+  await ready(page, linesBefore(linkTrace, 6000));
+  await page.keyboard.press('Escape');
+  await until(page, 'the level left', () => window.quaderrollenDebug.current().left === 'escape', 30000);
+  await page.click('#offer-edit');
+  await until(page, 'the editor to start', () => {
+    const run = window.quaderrollenDebug.current();
+    return run.mode === 'edit' && run.levnum !== null;
+  });
+  await until(page, 'the verdict', () => window.quaderrollenDebug.current().trace.some((l) => l.startsWith('verdict ')));
+  await editorSettled(page, 'the editor to settle');
+  const first = await page.evaluate(() => window.quaderrollenDebug.current().trace.filter((l) => l.startsWith('verdict ')));
+  if (first.length !== 1 || !first[0].startsWith(`verdict solvable ${solution.length} `)) {
+    throw new Error(`the editor's verdict: ${first}`);
+  }
+  if ((await ownLevelKeys(page)).length !== 0) throw new Error('the linked level was kept before it was saved');
+
+  // Blank on the start cell (it stays walkable), then saved: a new level.
+  await pressKey(page, '1');
+  await until(page, 'the second verdict', () => window.quaderrollenDebug.current().trace.filter((l) => l.startsWith('verdict ')).length === 2);
+  await pressKey(page, 'F2');
+  await until(page, 'the save', () => window.quaderrollenDebug.current().saved.length === 1);
+  const saved = await page.evaluate(() => window.quaderrollenDebug.current().saved);
+  if (saved.join() !== 'l23') throw new Error(`saved as ${saved}`);
+  const rows = fs.readFileSync(path.join(referenceDir, 'own', 'made'), 'latin1').split('\r\n');
+  const second = rows[1].split(' ');
+  second[1] = '1';
+  rows[1] = second.join(' ');
+  const kept = await page.evaluate(() => localStorage.getItem('quaderrollen.level.l23'));
+  if (kept !== rows.join('\r\n')) throw new Error(`the page keeps ${JSON.stringify(kept)}`);
+
+  // Played in the editor to its end by the shortest solution.
+  await editorSettled(page, 'the editor to settle after the save');
+  await pressKey(page, 'F9');
+  const arrows = { l: 'Left', r: 'Right', u: 'Up', d: 'Down' };
+  for (const letter of solution.toLowerCase()) {
+    await ready(page, 0);
+    await page.keyboard.press(kKeys[arrows[letter]]);
+  }
+  await until(page, 'the level done', () => window.quaderrollenDebug.current().trace.some((l) => l.includes('Level geschafft.')), 60000);
+  await editorSettled(page, 'the editor after the play');
+  await pressKey(page, 'Escape');
+  await until(page, 'the editor to end', () => window.quaderrollenDebug.current().exitCode === 0, 30000);
+  await page.click('#mode-play');
+  await until(page, 'the game to start', () => {
+    const run = window.quaderrollenDebug.current();
+    return run.mode === 'play' && run.levnum !== null;
+  });
+  const after = await page.evaluate(() => ({ levnum: window.quaderrollenDebug.current().levnum, hash: location.hash }));
+  if (after.levnum !== '23\r\n1\r\n' || after.hash !== '') throw new Error(`the game after the editor: ${JSON.stringify(after)}`);
+  if ((await ownLevelKeys(page)).join() !== 'quaderrollen.level.l23') throw new Error(`own levels: ${await ownLevelKeys(page)}`);
+  if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
+  await page.close();
+});
+
+// While a level that takes a while is searched, the editor in the page
+// still takes keys and draws: the cursor moves on the screen before the
+// verdict comes, and the verdict is the shortest solution's.
+test('the editor keeps taking keys while it searches', async (context, url) => {
+  const hash = fs.readFileSync(path.join(referenceDir, 'long-search', 'hash'), 'utf8').trim();
+  const solution = fs.readFileSync(path.join(referenceDir, 'long-search', 'solution'), 'utf8').trim();
+  const page = await openGame(context, url + hash);
+  const link = await until(page, 'the link checked', () => window.quaderrollenDebug.link);
+  if (link.problem) throw new Error(`the page says ${link.problem}`);
+  await page.click('#mode-edit');
+  await until(page, 'the search', () => {
+    const run = window.quaderrollenDebug.current();
+    return run.mode === 'edit' && run.trace.some((l) => /^print "pr.fe \.\.\./.test(l));
+  });
+  await page.keyboard.press('ArrowRight');
+  const trace = await until(page, 'the verdict', () => {
+    const lines = window.quaderrollenDebug.current().trace;
+    return lines.some((l) => l.startsWith('verdict ')) && lines;
+  }, 120000);
+  const key = trace.indexOf('key 0,77');
+  const verdict = trace.findIndex((l) => l.startsWith('verdict '));
+  const cursor = trace.findIndex((l, i) => i > key && l.startsWith('putImage zeiger'));
+  if (key < 0 || cursor < 0 || cursor > verdict) {
+    throw new Error(`the key at line ${key}, the cursor drawn at ${cursor}, the verdict at ${verdict}`);
+  }
+  if (!trace[verdict].startsWith(`verdict solvable ${solution.length} `)) throw new Error(`the verdict: ${trace[verdict]}`);
   if (page.problems.length > 0) throw new Error(`page errors: ${page.problems.join('; ')}`);
   await page.close();
 });

@@ -152,6 +152,15 @@ const quaderrollenLevels = (function () {
     return link ? '#' + link : null;
   }
 
+  // The linked level for the editor, apart from the game's files: it opens
+  // there as a new level and joins the own ones only when saved.
+  const kDraftFile = kCheckDir + '/draft';
+
+  function writeDraft(module, fileText) {
+    checkDir(module);
+    module.FS.writeFile(kDraftFile, fileText);
+  }
+
   // Before a start: every own level among the game's files.
   function writeInto(module) {
     for (const name of names()) {
@@ -170,5 +179,7 @@ const quaderrollenLevels = (function () {
     fromLink: fromLink,
     linkOf: linkOf,
     writeInto: writeInto,
+    kDraftFile: kDraftFile,
+    writeDraft: writeDraft,
   };
 })();

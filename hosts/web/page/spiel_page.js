@@ -6,6 +6,9 @@
 // and the sound choice through sound_setting.js. A level carried by the
 // address ("#level=...", own_levels.js) is played alone, as a game of one
 // level; own levels (levels_panel.js) join the game's files at every start.
+// "Baukasten" runs the same module as the level editor on the same files:
+// the pointer on the canvas is its mouse, and every level it saves joins
+// the own levels at once.
 (function () {
   // Without sound the sample clock counts performance.now() at this rate.
   const kSilentRate = 48000;
@@ -36,6 +39,10 @@
   const offerText = document.getElementById('offer-text');
   const offerAgain = document.getElementById('offer-again');
   const offerGame = document.getElementById('offer-game');
+  const offerEdit = document.getElementById('offer-edit');
+  const modePlay = document.getElementById('mode-play');
+  const modeEdit = document.getElementById('mode-edit');
+  const touchEdit = document.getElementById('touch-edit');
 
   // The address's level, checked once the module is there: its file text,
   // or null. The page plays it alone until the player asks for the game.
@@ -46,6 +53,10 @@
 
   let audio = null;  // one AudioContext for the page, shared by the runs
   let run = null;    // the run now on the page
+  // What the next run is: the game ('play') or the level editor ('edit').
+  let mode = 'play';
+  // The editor's next run opens the linked level as a new, unsaved one.
+  let editingLink = false;
 
   // --- the sound button -----------------------------------------------------
 
@@ -121,6 +132,13 @@
     this.lastTaken = null;   // the code of the key the game took last
     this.keysTaken = 0;
     this.won = false;        // the linked level is solved; the victory shows
+    this.editing = mode === 'edit';
+    this.draft = this.editing && editingLink;  // it opens the linked level
+    this.pointer = [];       // the editor's pointer events, not yet taken
+    if (this.debug) {
+      this.debug.mode = mode;
+      this.debug.saved = [];
+    }
   }
 
   Run.prototype.begin = function () {
@@ -251,9 +269,34 @@
     return event;
   };
 
+  Run.prototype.pointerEvent = function (kind, x, y, button) {
+    this.pointer.push({ kind: kind, x: x, y: y, button: button });
+    this.wake();
+  };
+
+  Run.prototype.nextPointer = function () {
+    return this.pointer.shift();
+  };
+
+  // The editor saved a level: it joins the own levels, where the game's
+  // next start finds it (a level past 22 raises the level count then).
+  Run.prototype.levelSaved = function (name, fileText) {
+    if (this.debug) this.debug.saved.push(name);
+    if (this.draft) editingLink = false;  // the linked level is the player's own now
+    try {
+      if (fileText === null) throw new Error('not read');
+      quaderrollenLevels.store(name, fileText);
+    } catch (e) {
+      noticeText.textContent = 'Der Browser kann das Level „' + name + '“ nicht speichern: es gilt nur, ' +
+          'solange der Baukasten läuft.';
+      resetButton.hidden = true;
+      notice.hidden = false;
+    }
+  };
+
   Run.prototype.sleep = function (milliseconds, wakeUp) {
     const self = this;
-    if (this.keys.length > 0) milliseconds = 0;
+    if (this.keys.length > 0 || this.pointer.length > 0) milliseconds = 0;
     this.waker = wakeUp;
     if (milliseconds >= 0) this.timer = setTimeout(function () { self.wake(); }, milliseconds);
   };
@@ -274,6 +317,7 @@
     clearTimeout(this.timer);
     clearTimeout(this.holdTimer);
     this.keys = [];
+    this.pointer = [];
   };
 
   function showOffer(text) {
@@ -326,6 +370,7 @@
     const thisRun = run;
     if (run.debug) window.quaderrollenDebug.runs.push(run.debug);
     run.module = createQuaderrollen({
+      arguments: run.editing ? (run.draft ? ['--edit', quaderrollenLevels.kDraftFile] : ['--edit']) : [],
       locateFile: function (file, dir) { return (dir || '') + file + buildQuery; },
       qrPage: run,
       print: function (text) { console.log(text); },
@@ -362,7 +407,18 @@
       return;
     }
     linkLevel = level.text;
-    if (!prompt.classList.contains('message')) prompt.textContent = 'Klicken oder Taste drücken: das Level aus dem Link';
+    showPrompt();
+  }
+
+  function showPrompt() {
+    if (prompt.classList.contains('message')) return;
+    if (mode === 'edit') {
+      prompt.textContent = 'Klicken oder Taste drücken: der Baukasten';
+    } else if (playingLink && linkLevel !== null) {
+      prompt.textContent = 'Klicken oder Taste drücken: das Level aus dem Link';
+    } else {
+      prompt.textContent = 'Klicken oder Taste drücken';
+    }
   }
 
   // The game reads its files once, at its start: the page writes "levnum"
@@ -376,7 +432,11 @@
     thisRun.rate = context ? context.sampleRate : kSilentRate;
     thisRun.module.then(function (module) {
       try {
-        if (playingLink && linkLevel !== null) {
+        if (thisRun.editing) {
+          quaderrollenLevels.writeInto(module);
+          quaderrollenSound.writeLevnum(module);
+          if (thisRun.draft) quaderrollenLevels.writeDraft(module, linkLevel);
+        } else if (playingLink && linkLevel !== null) {
           thisRun.linked = true;
           module.FS.writeFile('/data/l1', linkLevel);
           quaderrollenSound.writeLevnum(module, 1);
@@ -448,12 +508,59 @@
 
   restartButton.addEventListener('click', restart);
   offerAgain.addEventListener('click', restart);
+
+  // --- playing and editing --------------------------------------------------
+
+  function showMode() {
+    modePlay.setAttribute('aria-pressed', mode === 'play' ? 'true' : 'false');
+    modeEdit.setAttribute('aria-pressed', mode === 'edit' ? 'true' : 'false');
+    touchEdit.hidden = mode !== 'edit';
+    canvas.classList.toggle('editing', mode === 'edit');
+    document.body.classList.toggle('editing', mode === 'edit');
+    showPrompt();
+  }
+
+  // A new run in the other mode, at once: the click is the start gesture.
+  // Before the module is there, the choice waits for it.
+  function switchTo(next) {
+    mode = next;
+    showMode();
+    if (!run || prompt.classList.contains('message')) return;
+    if (!prompt.hidden) {
+      run.stop();
+      createRun();
+      startGesture(null);
+    } else {
+      restart();
+    }
+  }
+
   // The game proper, at its start; the address loses the level, so that a
   // reload starts the game too.
-  offerGame.addEventListener('click', function () {
+  function playGame() {
     playingLink = false;
-    history.replaceState(null, '', location.pathname + location.search);
-    restart();
+    editingLink = false;
+    if (linkHash !== null) history.replaceState(null, '', location.pathname + location.search);
+    switchTo('play');
+  }
+
+  // The level of the link in the editor, as a new level not yet saved: it
+  // becomes the player's own only when saved there.
+  function editLink() {
+    editingLink = playingLink && linkLevel !== null;
+    playingLink = false;
+    switchTo('edit');
+  }
+
+  offerGame.addEventListener('click', playGame);
+  offerEdit.addEventListener('click', editLink);
+  modePlay.addEventListener('click', function () {
+    modePlay.blur();
+    if (mode !== 'play') playGame();
+  });
+  modeEdit.addEventListener('click', function () {
+    modeEdit.blur();
+    if (mode !== 'edit') editLink();
   });
   quaderrollenLevelsPanel.attach(function () { return run.module; });
 
@@ -464,6 +571,44 @@
   });
 
   prompt.addEventListener('pointerdown', startGesture);
+
+  // --- the editor's pointer --------------------------------------------------
+
+  // The pointer in the game's picture pixels: the canvas is the picture's
+  // box, however it is scaled. A drag keeps the pointer captured, so that
+  // its end is seen off the canvas too.
+  function picturePoint(event) {
+    const picture = quaderrollenPicture.picture();
+    const rect = canvas.getBoundingClientRect();
+    if (!picture || rect.width <= 0 || rect.height <= 0) return null;
+    return {
+      x: Math.floor((event.clientX - rect.left) * picture.width / rect.width),
+      y: Math.floor((event.clientY - rect.top) * picture.height / rect.height),
+    };
+  }
+
+  // A touch or the left button is the mouse's left, the right button its
+  // right.
+  const kButtons = { 0: 1, 2: 2 };
+
+  function editorPointer(kind) {
+    return function (event) {
+      if (!run || !run.editing || !run.started || run.ended) return;
+      const button = kind === 0 ? 0 : kButtons[event.button];
+      if (button === undefined) return;
+      if (kind === 0 && !canvas.hasPointerCapture(event.pointerId)) return;
+      event.preventDefault();
+      if (kind === 1) canvas.setPointerCapture(event.pointerId);
+      const at = picturePoint(event);
+      if (at) run.pointerEvent(kind, at.x, at.y, button);
+    };
+  }
+  canvas.addEventListener('pointermove', editorPointer(0));
+  canvas.addEventListener('pointerdown', editorPointer(1));
+  canvas.addEventListener('pointerup', editorPointer(2));
+  canvas.addEventListener('contextmenu', function (event) {
+    if (mode === 'edit') event.preventDefault();
+  });
 
   // --- keys ----------------------------------------------------------------
 
@@ -517,7 +662,10 @@
 
   // --- touch ---------------------------------------------------------------
 
-  if (navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches) touch.classList.add('shown');
+  if (navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches) {
+    touch.classList.add('shown');
+    document.body.classList.add('touch');
+  }
   touch.querySelectorAll('button').forEach(function (button) {
     button.addEventListener('pointerdown', function (event) {
       event.preventDefault();
@@ -528,7 +676,7 @@
       if (run && (run.ended || run.won)) {
         restart();
       } else if (run && run.started) {
-        run.key(button.dataset.code, button.dataset.key, 0);
+        run.key(button.dataset.code, button.dataset.key, Number(button.dataset.modifiers || 0));
       }
     });
   });
@@ -541,6 +689,7 @@
     current: function () { return run && run.debug; },
     // Key events not yet taken in by the game, and whether it yields now.
     pending: function () { return run ? run.keys.length : 0; },
+    pointerPending: function () { return run ? run.pointer.length : 0; },
     sleeping: function () { return run !== null && run.waker !== null; },
     // The module of the run, to change its files before the start.
     module: function () { return run.module; },
@@ -548,6 +697,7 @@
     picture: function () { return quaderrollenPicture.picture(); },
   } : undefined;
   showSoundSetting();
+  showMode();
 
   const servedFromFile = location.protocol === 'file:';
   if (servedFromFile) showMessage(kFileMessage);
