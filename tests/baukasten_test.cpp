@@ -281,6 +281,9 @@ TEST(Baukasten, ASaveRefusedLosesNothing) {
     // that nobody may reach), who may read the directory but not write it.
     const testsupport::AsNobody nobody({QR_WERKZEUG});
     if (!nobody.problem().empty()) GTEST_SKIP() << nobody.problem();
+    // The run's script and trace go in a folder of their own, made while the
+    // directory still takes new files.
+    fs::create_directories(dir / "out");
     if (geteuid() == 0)
         fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                         fs::perms::others_read | fs::perms::others_exec);
