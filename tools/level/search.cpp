@@ -355,6 +355,11 @@ struct Search::Impl {
             [&](const Push& push) {
                 if (stopped) return;
                 const int32_t cost = entry.cost + walk.dist[static_cast<size_t>(push.standAt)] + 1;
+                // A state reached before at no more cost needs no bound.
+                if (const auto known = table.find(push.after)) {
+                    const Node& child = table[*known];
+                    if (child.done || child.cost <= cost) return;
+                }
                 int32_t bound = 0;
                 if (!push.completes) {
                     const auto childSet = boxSetOf(push.after);

@@ -171,7 +171,21 @@ public:
             const auto index = static_cast<uint32_t>((slot & kIndexMask) - 1);
             if ((slot & ~kIndexMask) != tag) continue;
             const Node& node = (*this)[index];
-            if (node.bits == bits && node.player == key.player) return std::pair{index, false};
+            if (same(node, bits, key.player)) return std::pair{index, false};
+        }
+    }
+    // The index of the stored state equal to `key`, if there is one.
+    std::optional<uint32_t> find(const Key& key) const {
+        if (slots_.empty()) return std::nullopt;
+        const Packing::Bits bits = packing_.pack(key);
+        const uint64_t half = hashOf(bits, key.player) & kIndexMask;
+        const uint64_t tag = half << 32;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = half & mask;; at = (at + 1) & mask) {
+            const uint64_t slot = slots_[at];
+            if (slot == 0) return std::nullopt;
+            const auto index = static_cast<uint32_t>((slot & kIndexMask) - 1);
+            if ((slot & ~kIndexMask) == tag && same((*this)[index], bits, key.player)) return index;
         }
     }
     Node& operator[](uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
@@ -197,12 +211,18 @@ private:
     static constexpr size_t kBlock = size_t{1} << 13;
 
     static uint64_t hashOf(const Packing::Bits& bits, uint8_t player) {
-        uint64_t h = 0x9E3779B97F4A7C15ull ^ player;
-        for (uint64_t w : bits) {
-            h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-            h *= 0xFF51AFD7ED558CCDull;
+        uint64_t h = player;
+        for (const uint64_t w : bits) {
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
         }
-        return h ^ (h >> 33);
+        h *= 0xBF58476D1CE4E5B9ull;
+        return h ^ (h >> 32);
+    }
+    static bool same(const Node& node, const Packing::Bits& bits, uint8_t player) {
+        bool equal = node.player == player;
+        for (size_t w = 0; w < Packing::kWords; ++w) equal &= node.bits[w] == bits[w];
+        return equal;
     }
 
     bool rehash() {
