@@ -197,7 +197,7 @@ struct Search::Impl {
     }
     void releaseShortestOpen() {
         for (auto& list : shortestOpen) memory.release(list);
-        memory.give(shortestOpen.capacity() * sizeof(shortestOpen[0]));
+        memory.give(shortestOpen.capacity() * sizeof(std::vector<ShortestEntry>));
         std::vector<std::vector<ShortestEntry>>().swap(shortestOpen);
     }
     void freeTables() {
@@ -292,7 +292,7 @@ struct Search::Impl {
         stage = Stage::Shortest;
         matchingBound.setExact(true);
         const size_t lists = static_cast<size_t>(movesFound) + 1;
-        if (!memory.take(lists * sizeof(shortestOpen[0]))) return stop();
+        if (!memory.take(lists * sizeof(std::vector<ShortestEntry>))) return stop();
         shortestOpen.resize(lists);
         const auto interned = table.intern(start);
         if (!interned) return stop();

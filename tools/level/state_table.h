@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -139,9 +141,14 @@ struct Node {
 
 // States stored once, found again through an open-addressed index. A slot
 // holds the node's number and the lower half of its key's hash: a probe
-// reads a node only when the halves agree, and growing the index moves the
-// slots by the half they hold, without reading a node. The nodes live in
-// blocks of fixed size that never move.
+// reads a node only when the halves agree. The nodes live in blocks of
+// fixed size that never move.
+//
+// The index grows without holding up a slice: a new index twice the size
+// takes the new states, the old one stays to be read until its slots have
+// moved over, a few with every state looked up; they move by the half
+// they hold, without reading a node. The new index comes from calloc, so
+// the system hands it out zeroed page by page as it fills.
 class StateTable {
 public:
     StateTable(Memory& memory, const Packing& packing) : memory_(memory), packing_(packing) {}
@@ -149,44 +156,34 @@ public:
     // The index of the stored state equal to `key` and whether it is new;
     // nothing when memory ran out.
     std::optional<std::pair<uint32_t, bool>> intern(const Key& key) {
-        if (size_ * 2 >= slots_.size() && !rehash()) return std::nullopt;
+        if (size_ * 2 >= slots_.size && !grow()) return std::nullopt;
+        moveSome();
         const Packing::Bits bits = packing_.pack(key);
         const uint64_t half = hashOf(bits, key.player) & kIndexMask;
-        const uint64_t tag = half << 32;
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = half & mask;; at = (at + 1) & mask) {
-            const uint64_t slot = slots_[at];
-            if (slot == 0) {
-                if (size_ % kBlock == 0) {
-                    if (!memory_.take(kBlock * sizeof(Node))) return std::nullopt;
-                    blocks_.push_back(std::make_unique<Node[]>(kBlock));
-                }
-                Node& node = (*this)[static_cast<uint32_t>(size_)];
-                node.bits = bits;
-                node.player = key.player;
-                ++size_;
-                slots_[at] = tag | size_;
-                return std::pair{static_cast<uint32_t>(size_ - 1), true};
-            }
-            const auto index = static_cast<uint32_t>((slot & kIndexMask) - 1);
-            if ((slot & ~kIndexMask) != tag) continue;
-            const Node& node = (*this)[index];
-            if (same(node, bits, key.player)) return std::pair{index, false};
+        const Probe probe = probeIn(slots_, bits, key.player, half);
+        if (probe.found) return std::pair{*probe.found, false};
+        if (old_.size != 0) {
+            if (const auto found = probeIn(old_, bits, key.player, half).found) return std::pair{*found, false};
         }
+        if (size_ % kBlock == 0) {
+            if (!memory_.take(kBlock * sizeof(Node))) return std::nullopt;
+            blocks_.push_back(std::make_unique<Node[]>(kBlock));
+        }
+        Node& node = (*this)[static_cast<uint32_t>(size_)];
+        node.bits = bits;
+        node.player = key.player;
+        ++size_;
+        slots_.at[probe.free] = (half << 32) | size_;
+        return std::pair{static_cast<uint32_t>(size_ - 1), true};
     }
     // The index of the stored state equal to `key`, if there is one.
     std::optional<uint32_t> find(const Key& key) const {
-        if (slots_.empty()) return std::nullopt;
+        if (slots_.size == 0) return std::nullopt;
         const Packing::Bits bits = packing_.pack(key);
         const uint64_t half = hashOf(bits, key.player) & kIndexMask;
-        const uint64_t tag = half << 32;
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = half & mask;; at = (at + 1) & mask) {
-            const uint64_t slot = slots_[at];
-            if (slot == 0) return std::nullopt;
-            const auto index = static_cast<uint32_t>((slot & kIndexMask) - 1);
-            if ((slot & ~kIndexMask) == tag && same((*this)[index], bits, key.player)) return index;
-        }
+        if (const auto found = probeIn(slots_, bits, key.player, half).found) return found;
+        if (old_.size == 0) return std::nullopt;
+        return probeIn(old_, bits, key.player, half).found;
     }
     Node& operator[](uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
     const Node& operator[](uint32_t i) const { return blocks_[i / kBlock][i % kBlock]; }
@@ -203,7 +200,8 @@ public:
         blocks_.clear();
         blocks_.shrink_to_fit();
         size_ = 0;
-        memory_.release(slots_);
+        dropSlots(slots_);
+        dropSlots(old_);
     }
 
 private:
@@ -225,27 +223,77 @@ private:
         return equal;
     }
 
-    bool rehash() {
-        const size_t size = std::max<size_t>(1024, slots_.size() * 2);
-        if (!memory_.take(size * sizeof(uint64_t))) return false;
-        std::vector<uint64_t> grown(size, 0);
-        const size_t mask = size - 1;
-        for (const uint64_t slot : slots_) {
-            if (slot == 0) continue;
-            size_t at = (slot >> 32) & mask;
-            while (grown[at] != 0) at = (at + 1) & mask;
-            grown[at] = slot;
+    struct FreeMemory {
+        void operator()(uint64_t* p) const { std::free(p); }
+    };
+    struct Slots {
+        std::unique_ptr<uint64_t[], FreeMemory> at;
+        size_t size = 0;  // a power of two, or 0
+    };
+    struct Probe {
+        std::optional<uint32_t> found;
+        size_t free = 0;  // the empty slot that ended the probe
+    };
+
+    Probe probeIn(const Slots& slots, const Packing::Bits& bits, uint8_t player, uint64_t half) const {
+        const uint64_t tag = half << 32;
+        const size_t mask = slots.size - 1;
+        for (size_t at = half & mask;; at = (at + 1) & mask) {
+            const uint64_t slot = slots.at[at];
+            if (slot == 0) return {std::nullopt, at};
+            const auto index = static_cast<uint32_t>((slot & kIndexMask) - 1);
+            if ((slot & ~kIndexMask) == tag && same((*this)[index], bits, player)) return {index, 0};
         }
-        memory_.release(slots_);
-        slots_ = std::move(grown);
+    }
+    static void place(Slots& slots, uint64_t slot) {
+        const size_t mask = slots.size - 1;
+        size_t at = (slot >> 32) & mask;
+        while (slots.at[at] != 0) at = (at + 1) & mask;
+        slots.at[at] = slot;
+    }
+
+    // The old index's slots move over at four for every state looked up:
+    // it held half as many states as it has slots when the new one came,
+    // and the new one, twice its size, is half full only after as many
+    // new states again, by which time they have all moved.
+    static constexpr size_t kMovedPerLookUp = 4;
+    void moveSome() {
+        if (old_.size == 0) return;
+        const size_t end = std::min(old_.size, moved_ + kMovedPerLookUp);
+        for (; moved_ < end; ++moved_)
+            if (old_.at[moved_] != 0) place(slots_, old_.at[moved_]);
+        if (moved_ == old_.size) dropSlots(old_);
+    }
+
+    bool grow() {
+        // Should the old index not be empty yet, it empties now.
+        while (old_.size != 0) moveSome();
+        const size_t size = std::max<size_t>(1024, slots_.size * 2);
+        if (!memory_.take(size * sizeof(uint64_t))) return false;
+        auto* fresh = static_cast<uint64_t*>(std::calloc(size, sizeof(uint64_t)));
+        if (fresh == nullptr) {
+            memory_.give(size * sizeof(uint64_t));
+            memory_.exhausted = true;
+            return false;
+        }
+        old_ = std::move(slots_);
+        moved_ = 0;
+        slots_.at.reset(fresh);
+        slots_.size = size;
         return true;
+    }
+    void dropSlots(Slots& slots) {
+        memory_.give(slots.size * sizeof(uint64_t));
+        slots.at.reset();
+        slots.size = 0;
     }
 
     Memory& memory_;
     const Packing& packing_;
     std::vector<std::unique_ptr<Node[]>> blocks_;
     size_t size_ = 0;
-    std::vector<uint64_t> slots_;
+    Slots slots_, old_;
+    size_t moved_ = 0;
 };
 
 }  // namespace level
