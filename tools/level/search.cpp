@@ -152,13 +152,21 @@ struct Search::Impl {
     // Second stage: the states by their fewest moves estimated, one list
     // for each estimate, the latest first within a list. The estimate of a
     // state is never less than its parent's, so the lists are taken in
-    // order from `nextEstimate` on.
+    // order from `nextEstimate` on. A state taken up before comes back in a
+    // later list for its pushes of higher estimate.
     struct ShortestEntry {
         int32_t cost;
         uint32_t node;
     };
     std::vector<std::vector<ShortestEntry>> shortestOpen;
     size_t nextEstimate = 0;
+    // How far past the estimate being taken up a push's estimate may lie
+    // for it to be stored at once. Most states with a farther estimate are
+    // never taken up, since the shortest solution comes first; holding them
+    // back halves the tables for a tenth or a fifth more time. Two did
+    // best on the harder random levels: one or none took up to twice the
+    // time, as a state then comes back for almost every estimate.
+    static constexpr int32_t kNearEstimates = 2;
 
     Impl(const game::Board& board, SearchLimits limits) : layout(board) {
         memory.limit = limits.memoryBytes;
@@ -316,11 +324,11 @@ struct Search::Impl {
     // A state whose box set was taken up before with the player elsewhere,
     // at a cost that with the walk from there is no more than this one's,
     // has nothing to add: every solution from here is one from there.
-    bool dominated(const Node& setNode, const Walk& walk, int32_t cost) const {
+    bool dominated(const Node& setNode, const Walk& walk, int32_t cost, uint32_t self) const {
         for (uint32_t link = setNode.link; link != 0;) {
             const Node& other = table[link - 1];
             const int16_t d = walk.dist[other.player];
-            if (d >= 0 && other.cost + d <= cost) return true;
+            if (link - 1 != self && d >= 0 && other.cost + d <= cost) return true;
             link = other.link;
         }
         return false;
@@ -340,16 +348,20 @@ struct Search::Impl {
         const Walk walk(layout, here.boxes, here.player);
         const auto setAt = boxSetOf(here);
         if (!setAt) return stop();
-        if (dominated(table[*setAt], walk, entry.cost)) {
+        if (dominated(table[*setAt], walk, entry.cost, entry.node)) {
             table[entry.node].done = true;
             return;
         }
-        {
+        if (!table[entry.node].opened) {
             Node& node = table[entry.node];
-            node.done = true;
+            node.opened = true;
             node.link = table[*setAt].link;
             table[*setAt].link = entry.node + 1;
         }
+        // Only the pushes whose estimate is near this one's are stored now;
+        // the state comes back at the least estimate of the others.
+        const auto nearest = static_cast<int32_t>(nextEstimate) + kNearEstimates;
+        int32_t farther = INT32_MAX;
         forEachLivePush(
             layout, here, [&walk](int cell) { return walk.reaches(cell); },
             [&](const Push& push) {
@@ -368,6 +380,10 @@ struct Search::Impl {
                     if (bound >= kFar) return;
                 }
                 if (cost + bound > movesFound) return;
+                if (cost + bound > nearest) {
+                    farther = std::min(farther, cost + bound);
+                    return;
+                }
                 const auto interned = table.intern(push.after);
                 if (!interned) return stop();
                 Node& child = table[interned->first];
@@ -379,6 +395,12 @@ struct Search::Impl {
                 child.completes = push.completes;
                 if (!queueShortest(cost + bound, cost, interned->first)) return stop();
             });
+        if (stopped) return;
+        if (farther == INT32_MAX) {
+            table[entry.node].done = true;
+        } else if (!queueShortest(farther, entry.cost, entry.node)) {
+            stop();
+        }
     }
 
     void finishShortest(uint32_t goal) {

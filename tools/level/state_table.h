@@ -137,6 +137,7 @@ struct Node {
     int8_t direction = -1;
     bool done = false;
     bool completes = false;  // the last box was fixed
+    bool opened = false;     // taken up once, its farther pushes still to come
 };
 
 // States stored once, found again through an open-addressed index. A slot
