@@ -33,10 +33,13 @@ Board drawn(const std::string& text) {
 using testsupport::fewestMovesByPlay;
 using testsupport::playsThrough;
 
-// Runs a search to its end in one go.
+// Runs a search to its end in one go. A slice without limits ends only
+// when the search is finished or has stopped short of it (out of memory,
+// or with no state left where one should be), which fails the test.
 level::Search finished(const Board& board) {
     level::Search search(board);
-    while (!search.finished()) search.run(level::Slice{});
+    search.run(level::Slice{});
+    EXPECT_TRUE(search.finished()) << "stopped before the end";
     return search;
 }
 
