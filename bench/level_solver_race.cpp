@@ -5,7 +5,7 @@
 // ru_maxrss. The old solver gets a cap
 // of CPU time; a level it does not finish within it counts as not finished.
 //
-//   level_solver_race [--jobs N] [--cap SECONDS] [--count N] [--csv FILE]
+//   level_solver_race [--jobs N] [--cap SECONDS] [--count N] [--set shipped|random|live] [--csv FILE]
 //   level_solver_race --from FILE [--cap SECONDS]   (the table of a CSV written before)
 //
 // Prints a line for every level where the verdicts or the lengths differ,
@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
                      std::string(argv[5]) == "old" ? Which::Old : Which::New, STDOUT_FILENO);
     }
     int jobs = 4, cap = 30, count = benchlevels::kSetSize;
-    std::string csv, from;
+    std::string csv, from, only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--jobs") jobs = std::atoi(argv[i + 1]);
@@ -313,19 +313,23 @@ int main(int argc, char** argv) {
         if (opt == "--count") count = std::atoi(argv[i + 1]);
         if (opt == "--csv") csv = argv[i + 1];
         if (opt == "--from") from = argv[i + 1];
+        if (opt == "--set") only = argv[i + 1];
     }
     std::map<std::string, std::vector<std::map<Which, Result>>> sets;
     if (from.empty()) {
-        for (const char* set : {"shipped", "random", "live"}) sets[set] = race(set, count, jobs, cap);
+        for (const char* set : {"shipped", "random", "live"})
+            if (only.empty() || only == set) sets[set] = race(set, count, jobs, cap);
     } else {
         sets = readCsv(from);
     }
     const auto& shippedResults = sets["shipped"];
     const auto& randomResults = sets["random"];
     const auto& liveResults = sets["live"];
-    int disagree = report("shipped levels", shippedResults, cap);
-    disagree += report("random levels", randomResults, cap);
-    disagree += report("random levels, every box able to reach a target alone", liveResults, cap);
+    int disagree = 0;
+    if (!shippedResults.empty()) disagree += report("shipped levels", shippedResults, cap);
+    if (!randomResults.empty()) disagree += report("random levels", randomResults, cap);
+    if (!liveResults.empty())
+        disagree += report("random levels, every box able to reach a target alone", liveResults, cap);
     if (!csv.empty()) {
         std::ofstream out(csv);
         out << "set,level,solver,verdict,moves,decide_seconds,seconds,maxrss_kib,own_bytes\n";

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/board_print.h"
 #include "tests/support/level_play.h"
 #include "tests/support/process.h"
+#include "tools/level/corral.h"
+#include "tools/level/layout.h"
 #include "tools/level/level_file.h"
 #include "tools/level/moves.h"
 #include "tools/level/search.h"
@@ -30,10 +33,13 @@ Board drawn(const std::string& text) {
 using testsupport::fewestMovesByPlay;
 using testsupport::playsThrough;
 
-// Runs a search to its end in one go.
+// Runs a search to its end in one go. A slice without limits ends only
+// when the search is finished or has stopped short of it (out of memory,
+// or with no state left where one should be), which fails the test.
 level::Search finished(const Board& board) {
     level::Search search(board);
-    while (!search.finished()) search.run(level::Slice{});
+    search.run(level::Slice{});
+    EXPECT_TRUE(search.finished()) << "stopped before the end";
     return search;
 }
 
@@ -80,6 +86,63 @@ TEST(LevelSearch, GivesTheVerdictsAndLengthsWorkedOutByHand) {
         if (c.moves < 0) continue;
         ASSERT_NE(search.shortest(), nullptr);
         EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), c.moves) << search.shortest()->moves;
+        EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << search.shortest()->moves;
+    }
+}
+
+struct CorralCase {
+    const char* name;
+    const char* drawing;
+    std::vector<game::Cell> pushedFirst;  // empty: every box may be pushed first
+};
+
+// Boxes beside cells the player cannot walk to, at the start. Where the
+// search may push those boxes alone, it must still find what the plain
+// search finds; where one of them could later be pushed elsewhere, it may
+// not narrow its choice.
+const CorralCase kCorralCases[] = {
+    // The cell between the lower targets is closed off by the box right of
+    // it; that box can only ever go left, into it.
+    {"the box beside a closed cell goes first, and the level stays solvable",
+     "########\n#@     #\n#   $  #\n# . $  #\n#. $  .#\n########\n",
+     {{4, 5}}},
+    // The right box could be pushed up only from the cell below it, which
+    // no way but through the box leads to, or down into that dead end: it
+    // never moves, and no push of it can be made now, so the start is lost.
+    {"a closed cell whose box can never be pushed loses the level",
+     "#######\n#@ #$.#\n# .   #\n#  $ $#\n#.  # #\n#######\n",
+     {{6, 4}}},
+    // The upper box of the pair can go down into the closed cells now, and
+    // left into them once the box beside it has moved: not first for sure.
+    {"a box that could later be pushed another way is not taken first",
+     "######\n#@   #\n#.   #\n# $$##\n#  .##\n######\n",
+     {}},
+};
+
+TEST(LevelSearch, PushesTheBoxesOfAClosedOffPartFirstOnlyWhereThatLosesNoSolution) {
+    for (const auto& c : kCorralCases) {
+        SCOPED_TRACE(c.name);
+        const Board board = drawn(c.drawing);
+        const level::Layout layout(board);
+        level::Cells start, open;
+        start.add(Board::indexOf(game::kStart));
+        for (size_t w = 0; w < 3; ++w) open.words[w] = layout.stepGround.words[w] & ~layout.startBoxes.words[w];
+        const auto first =
+            level::boxesToPushFirst(layout, layout.startBoxes, layout.targets, level::floodFrom(start, open));
+        if (c.pushedFirst.empty()) {
+            EXPECT_FALSE(first.has_value());
+        } else {
+            ASSERT_TRUE(first.has_value());
+            level::Cells expected;
+            for (const game::Cell cell : c.pushedFirst) expected.add(Board::indexOf(cell));
+            EXPECT_TRUE(*first == expected) << "first of " << first->count() << ": cell " << first->first();
+        }
+        const int reference = fewestMovesByPlay(board);
+        const level::Search search = finished(board);
+        EXPECT_EQ(search.verdict(), reference >= 0 ? Verdict::Solvable : Verdict::Unsolvable);
+        if (reference < 0) continue;
+        ASSERT_NE(search.shortest(), nullptr);
+        EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), reference);
         EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << search.shortest()->moves;
     }
 }

@@ -9,167 +9,24 @@
 #include <vector>
 
 #include "tools/level/cells.h"
+#include "tools/level/corral.h"
 #include "tools/level/deadlock.h"
 #include "tools/level/layout.h"
 #include "tools/level/moves.h"
+#include "tools/level/state_table.h"
 
 namespace level {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What changes in play: the loose boxes, the targets still open (a filled
-// one is a wall now) and the player. The first stage keeps for the player
-// the first cell of the region it can walk, the second the cell itself.
-struct Key {
-    Cells boxes;
-    Cells openTargets;
-    uint8_t player = 0;
-    bool operator==(const Key&) const = default;
-};
-
 // The start state's player when the start is not ground it could walk
 // back to: its region is one no later state has, so it gets a mark of its
-// own rather than the first cell of that region.
+// own rather than the first cell of that region. A box set's own entry in
+// the second stage, which holds what all its states share, has a mark too.
 constexpr uint8_t kStartMark = 255;
-static_assert(kCells < kStartMark);
-
-uint64_t hashOf(const Key& k) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ k.player;
-    auto mix = [&h](uint64_t v) {
-        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        h *= 0xFF51AFD7ED558CCDull;
-    };
-    for (uint64_t w : k.boxes.words) mix(w);
-    for (uint64_t w : k.openTargets.words) mix(w);
-    return h ^ (h >> 33);
-}
-
-struct Node {
-    Key key;
-    int32_t cost = 0;  // moves from the start, in the second stage
-    uint32_t parent = 0;
-    uint8_t standAt = 0;  // where the player stood for the push that led here
-    int8_t direction = -1;
-    bool done = false;
-    bool completes = false;  // the last box was fixed
-};
-
-// Memory the tables hold, against the limit. Every table grows through
-// grow(), which refuses a growth that would pass the limit. The states and
-// the open lists are double-ended queues: they grow by blocks and never
-// copy what they hold, which for a vector of millions would hold up the
-// slice in which it happened.
-struct Memory {
-    size_t limit = 0;
-    size_t used = 0;
-    size_t peak = 0;
-    bool exhausted = false;
-
-    template <typename T>
-    bool grow(std::vector<T>& v) {
-        if (v.size() < v.capacity()) return true;
-        const size_t more = std::max<size_t>(64, v.capacity());
-        if (used + more * sizeof(T) > limit) {
-            exhausted = true;
-            return false;
-        }
-        used += more * sizeof(T);
-        peak = std::max(peak, used);
-        v.reserve(v.capacity() + more);
-        return true;
-    }
-    template <typename T>
-    void release(std::vector<T>& v) {
-        used -= std::min(used, v.capacity() * sizeof(T));
-        std::vector<T>().swap(v);
-    }
-    // Room for one more element of a queue, and one taken out.
-    template <typename T>
-    bool grow(std::deque<T>&) {
-        if (used + sizeof(T) > limit) {
-            exhausted = true;
-            return false;
-        }
-        used += sizeof(T);
-        peak = std::max(peak, used);
-        return true;
-    }
-    template <typename T>
-    void popped(std::deque<T>&) {
-        used -= std::min(used, sizeof(T));
-    }
-    template <typename T>
-    void release(std::deque<T>& d) {
-        used -= std::min(used, d.size() * sizeof(T));
-        std::deque<T>().swap(d);
-    }
-};
-
-// States stored once, found again through an open-addressed index. A slot
-// holds the node's number and the lower half of its key's hash: a probe
-// reads a node only when the halves agree, and growing the index moves the
-// slots by the half they hold, without reading a node, so that it takes a
-// pass over the slots and no more.
-class StateTable {
-public:
-    explicit StateTable(Memory& memory) : memory_(memory) {}
-
-    // The index of the stored state equal to `key` and whether it is new;
-    // nothing when memory ran out.
-    std::optional<std::pair<uint32_t, bool>> intern(const Key& key) {
-        if (nodes_.size() * 2 >= slots_.size() && !rehash()) return std::nullopt;
-        const uint64_t half = hashOf(key) & kIndexMask;
-        const uint64_t tag = half << 32;
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = half & mask;; at = (at + 1) & mask) {
-            const uint64_t slot = slots_[at];
-            if (slot == 0) {
-                if (!memory_.grow(nodes_)) return std::nullopt;
-                nodes_.push_back(Node{key});
-                slots_[at] = tag | nodes_.size();
-                return std::pair{static_cast<uint32_t>(nodes_.size() - 1), true};
-            }
-            const auto index = static_cast<uint32_t>((slot & kIndexMask) - 1);
-            if ((slot & ~kIndexMask) == tag && nodes_[index].key == key) return std::pair{index, false};
-        }
-    }
-    Node& operator[](uint32_t i) { return nodes_[i]; }
-    const Node& operator[](uint32_t i) const { return nodes_[i]; }
-    size_t size() const { return nodes_.size(); }
-    void release() {
-        memory_.release(nodes_);
-        memory_.release(slots_);
-    }
-
-private:
-    static constexpr uint64_t kIndexMask = (uint64_t{1} << 32) - 1;
-
-    bool rehash() {
-        const size_t size = std::max<size_t>(1024, slots_.size() * 2);
-        if (memory_.used + size * sizeof(uint64_t) > memory_.limit) {
-            memory_.exhausted = true;
-            return false;
-        }
-        memory_.used += size * sizeof(uint64_t);
-        memory_.peak = std::max(memory_.peak, memory_.used);
-        std::vector<uint64_t> grown(size, 0);
-        const size_t mask = size - 1;
-        for (const uint64_t slot : slots_) {
-            if (slot == 0) continue;
-            size_t at = (slot >> 32) & mask;
-            while (grown[at] != 0) at = (at + 1) & mask;
-            grown[at] = slot;
-        }
-        memory_.release(slots_);
-        slots_ = std::move(grown);
-        return true;
-    }
-
-    Memory& memory_;
-    std::deque<Node> nodes_;
-    std::vector<uint64_t> slots_;
-};
+constexpr uint8_t kBoxSetMark = 254;
+static_assert(kCells < kBoxSetMark);
 
 // The player's walk from where it stands, through cells it may enter, to
 // every cell it can reach without pushing.
@@ -221,13 +78,12 @@ struct Push {
     int direction = 0;
     Key after;  // the player on the box's old cell
     bool completes = false;
-    int bound = 0;  // matchingBound of `after`
 };
 
-// Every push the player can make from `key` that does not lose the level,
-// with the least pushes still needed after it.
+// Every push the player can make from `key` that leaves no box on a dead
+// cell or frozen off its targets; the bound is the caller's to ask.
 template <typename Reaches, typename F>
-void forEachLivePush(const Layout& layout, MatchingBound& matchingBound, const Key& key, Reaches reaches, F f) {
+void forEachLivePush(const Layout& layout, const Key& key, Reaches reaches, F f) {
     key.boxes.forEach([&](int box) {
         for (int d = 0; d < kDirectionCount; ++d) {
             const int stand = neighbour(box, opposite(d));
@@ -238,7 +94,7 @@ void forEachLivePush(const Layout& layout, MatchingBound& matchingBound, const K
             if (beyond == kNoCell) continue;
             const game::MoveOutcome outcome = layout.boxOnto(key.boxes, key.openTargets, beyond);
             if (outcome == game::MoveOutcome::Blocked) continue;
-            Push push{stand, d, key, false, 0};
+            Push push{stand, d, key, false};
             push.after.boxes.remove(box);
             push.after.player = static_cast<uint8_t>(box);
             if (outcome == game::MoveOutcome::Fix) {
@@ -256,12 +112,9 @@ void forEachLivePush(const Layout& layout, MatchingBound& matchingBound, const K
                     if (lost) continue;
                 }
             } else {
+                if (layout.dead[static_cast<size_t>(beyond)]) continue;
                 push.after.boxes.add(beyond);
                 if (frozen(layout, push.after.boxes, push.after.openTargets, beyond)) continue;
-            }
-            if (!push.completes) {
-                push.bound = matchingBound(layout, push.after.boxes, push.after.openTargets);
-                if (push.bound >= kFar) continue;
             }
             f(push);
         }
@@ -274,9 +127,10 @@ enum class Stage { Decide, Shortest, Finished };
 
 struct Search::Impl {
     Layout layout;
+    Packing packing{layout};
     MatchingBound matchingBound{false};  // exact in the second stage only
     Memory memory;
-    StateTable table{memory};
+    StateTable table{memory, packing};
     Key start;
     Stage stage = Stage::Decide;
     Verdict verdict = Verdict::Undecided;
@@ -295,15 +149,24 @@ struct Search::Impl {
         bool operator<(const DecideEntry& o) const { return bound != o.bound ? bound > o.bound : node < o.node; }
     };
     std::deque<DecideEntry> decideOpen;
-    // Second stage: fewest moves estimated, the deepest first among equals.
+    // Second stage: the states by their fewest moves estimated, one list
+    // for each estimate, the latest first within a list. The estimate of a
+    // state is never less than its parent's, so the lists are taken in
+    // order from `nextEstimate` on. A state taken up before comes back in a
+    // later list for its pushes of higher estimate.
     struct ShortestEntry {
-        int32_t estimate, cost;
+        int32_t cost;
         uint32_t node;
-        bool operator<(const ShortestEntry& o) const {
-            return estimate != o.estimate ? estimate > o.estimate : cost < o.cost;
-        }
     };
-    std::deque<ShortestEntry> shortestOpen;
+    std::vector<std::vector<ShortestEntry>> shortestOpen;
+    size_t nextEstimate = 0;
+    // How far past the estimate being taken up a push's estimate may lie
+    // for it to be stored at once. Most states with a farther estimate are
+    // never taken up, since the shortest solution comes first; holding them
+    // back halves the tables for a tenth or a fifth more time. Two did
+    // best on the harder random levels: one or none took up to twice the
+    // time, as a state then comes back for almost every estimate.
+    static constexpr int32_t kNearEstimates = 2;
 
     Impl(const game::Board& board, SearchLimits limits) : layout(board) {
         memory.limit = limits.memoryBytes;
@@ -340,10 +203,15 @@ struct Search::Impl {
         stopped = true;
         freeTables();
     }
+    void releaseShortestOpen() {
+        for (auto& list : shortestOpen) memory.release(list);
+        memory.give(shortestOpen.capacity() * sizeof(std::vector<ShortestEntry>));
+        std::vector<std::vector<ShortestEntry>>().swap(shortestOpen);
+    }
     void freeTables() {
         table.release();
         memory.release(decideOpen);
-        memory.release(shortestOpen);
+        releaseShortestOpen();
     }
     bool running() const { return !stopped && stage != Stage::Finished; }
 
@@ -358,14 +226,16 @@ struct Search::Impl {
         const uint32_t at = decideOpen.back().node;
         decideOpen.pop_back();
         memory.popped(decideOpen);
-        const Key here = table[at].key;
+        const Key here = table.key(at);
         const int from = here.player == kStartMark ? static_cast<int>(start.player) : here.player;
         const Cells region = regionOf(layout, here.boxes, from);
+        const std::optional<Cells> first = boxesToPushFirst(layout, here.boxes, here.openTargets, region);
         std::optional<Push> last;
         forEachLivePush(
-            layout, matchingBound, here, [&region](int cell) { return region.has(cell); },
+            layout, here, [&region](int cell) { return region.has(cell); },
             [&](const Push& push) {
                 if (last || stopped) return;
+                if (first && !first->has(neighbour(push.standAt, push.direction))) return;
                 if (push.completes) {
                     last = push;
                     return;
@@ -375,13 +245,17 @@ struct Search::Impl {
                 const auto interned = table.intern(child);
                 if (!interned) return stop();
                 if (!interned->second) return;
-                if (!memory.grow(decideOpen)) return stop();
                 Node& node = table[interned->first];
                 node.parent = at;
                 node.standAt = static_cast<uint8_t>(push.standAt);
                 node.direction = static_cast<int8_t>(push.direction);
                 node.cost = table[at].cost + 1;
-                decideOpen.push_back({node.cost + kDecideWeight * push.bound, interned->first});
+                // A state proven lost stays in the table, so that no other way
+                // to it asks again.
+                const int bound = matchingBound(layout, child.boxes, child.openTargets);
+                if (bound >= kFar) return;
+                if (!memory.grow(decideOpen)) return stop();
+                decideOpen.push_back({node.cost + kDecideWeight * bound, interned->first});
                 std::push_heap(decideOpen.begin(), decideOpen.end());
             });
         if (stopped || !last) return;
@@ -413,51 +287,120 @@ struct Search::Impl {
         return moves;
     }
 
+    bool queueShortest(int32_t estimate, int32_t cost, uint32_t node) {
+        auto& list = shortestOpen[static_cast<size_t>(std::max<int32_t>(estimate, static_cast<int32_t>(nextEstimate)))];
+        if (!memory.grow(list)) return false;
+        list.push_back({cost, node});
+        return true;
+    }
+
     void beginShortest() {
         table.release();
         memory.release(decideOpen);
         stage = Stage::Shortest;
         matchingBound.setExact(true);
+        const size_t lists = static_cast<size_t>(movesFound) + 1;
+        if (!memory.take(lists * sizeof(std::vector<ShortestEntry>))) return stop();
+        shortestOpen.resize(lists);
         const auto interned = table.intern(start);
-        if (!interned || !memory.grow(shortestOpen)) return stop();
+        if (!interned) return stop();
         table[interned->first].cost = 0;
         const int32_t bound = matchingBound(layout, start.boxes, start.openTargets);
-        shortestOpen.push_back({bound, 0, interned->first});
+        if (bound > movesFound || !queueShortest(bound, 0, interned->first)) return stop();
+    }
+
+    // The entry all states of `key`'s box set share: the pushes they still
+    // need (kFar when lost) and the list of those taken up.
+    std::optional<uint32_t> boxSetOf(const Key& key) {
+        Key set = key;
+        set.player = kBoxSetMark;
+        const auto interned = table.intern(set);
+        if (!interned) return std::nullopt;
+        Node& node = table[interned->first];
+        if (interned->second) node.bound = matchingBound(layout, set.boxes, set.openTargets);
+        return interned->first;
+    }
+
+    // A state whose box set was taken up before with the player elsewhere,
+    // at a cost that with the walk from there is no more than this one's,
+    // has nothing to add: every solution from here is one from there.
+    bool dominated(const Node& setNode, const Walk& walk, int32_t cost, uint32_t self) const {
+        for (uint32_t link = setNode.link; link != 0;) {
+            const Node& other = table[link - 1];
+            const int16_t d = walk.dist[other.player];
+            if (link - 1 != self && d >= 0 && other.cost + d <= cost) return true;
+            link = other.link;
+        }
+        return false;
     }
 
     void stepShortest() {
-        // The first stage found a solution, so the open list runs dry
-        // only if a state was lost on the way: stop rather than guess.
-        if (shortestOpen.empty()) return stop();
-        std::pop_heap(shortestOpen.begin(), shortestOpen.end());
-        const ShortestEntry entry = shortestOpen.back();
-        shortestOpen.pop_back();
-        memory.popped(shortestOpen);
-        Node& node = table[entry.node];
-        if (node.done || entry.cost != node.cost) return;
-        if (node.completes) return finishShortest(entry.node);
-        node.done = true;
-        const Key here = node.key;
+        while (nextEstimate < shortestOpen.size() && shortestOpen[nextEstimate].empty()) ++nextEstimate;
+        // The first stage found a solution, so the lists run dry only if a
+        // state was lost on the way: stop rather than guess.
+        if (nextEstimate >= shortestOpen.size()) return stop();
+        auto& list = shortestOpen[nextEstimate];
+        const ShortestEntry entry = list.back();
+        list.pop_back();
+        if (table[entry.node].done || entry.cost != table[entry.node].cost) return;
+        if (table[entry.node].completes) return finishShortest(entry.node);
+        const Key here = table.key(entry.node);
         const Walk walk(layout, here.boxes, here.player);
+        const auto setAt = boxSetOf(here);
+        if (!setAt) return stop();
+        if (dominated(table[*setAt], walk, entry.cost, entry.node)) {
+            table[entry.node].done = true;
+            return;
+        }
+        if (!table[entry.node].opened) {
+            Node& node = table[entry.node];
+            node.opened = true;
+            node.link = table[*setAt].link;
+            table[*setAt].link = entry.node + 1;
+        }
+        // Only the pushes whose estimate is near this one's are stored now;
+        // the state comes back at the least estimate of the others.
+        const auto nearest = static_cast<int32_t>(nextEstimate) + kNearEstimates;
+        int32_t farther = INT32_MAX;
         forEachLivePush(
-            layout, matchingBound, here, [&walk](int cell) { return walk.reaches(cell); },
+            layout, here, [&walk](int cell) { return walk.reaches(cell); },
             [&](const Push& push) {
                 if (stopped) return;
                 const int32_t cost = entry.cost + walk.dist[static_cast<size_t>(push.standAt)] + 1;
-                if (cost + push.bound > movesFound) return;
+                // A state reached before at no more cost needs no bound.
+                if (const auto known = table.find(push.after)) {
+                    const Node& child = table[*known];
+                    if (child.done || child.cost <= cost) return;
+                }
+                int32_t bound = 0;
+                if (!push.completes) {
+                    const auto childSet = boxSetOf(push.after);
+                    if (!childSet) return stop();
+                    bound = table[*childSet].bound;
+                    if (bound >= kFar) return;
+                }
+                if (cost + bound > movesFound) return;
+                if (cost + bound > nearest) {
+                    farther = std::min(farther, cost + bound);
+                    return;
+                }
                 const auto interned = table.intern(push.after);
                 if (!interned) return stop();
                 Node& child = table[interned->first];
                 if (!interned->second && (child.done || child.cost <= cost)) return;
-                if (!memory.grow(shortestOpen)) return stop();
                 child.cost = cost;
                 child.parent = entry.node;
                 child.standAt = static_cast<uint8_t>(push.standAt);
                 child.direction = static_cast<int8_t>(push.direction);
                 child.completes = push.completes;
-                shortestOpen.push_back({cost + push.bound, cost, interned->first});
-                std::push_heap(shortestOpen.begin(), shortestOpen.end());
+                if (!queueShortest(cost + bound, cost, interned->first)) return stop();
             });
+        if (stopped) return;
+        if (farther == INT32_MAX) {
+            table[entry.node].done = true;
+        } else if (!queueShortest(farther, entry.cost, entry.node)) {
+            stop();
+        }
     }
 
     void finishShortest(uint32_t goal) {
@@ -465,7 +408,7 @@ struct Search::Impl {
         for (uint32_t at = goal; at != 0; at = table[at].parent) chain.push_back(at);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             const Node& node = table[*it];
-            const Key& from = table[node.parent].key;
+            const Key from = table.key(node.parent);
             Walk(layout, from.boxes, from.player).appendPath(node.standAt, solution.moves);
             solution.moves += letterOf(kDirections[node.direction]);
             ++solution.pushes;
@@ -473,7 +416,6 @@ struct Search::Impl {
         stage = Stage::Finished;
         freeTables();
     }
-
     void run(Slice slice) {
         // The clock is read every few dozen states: a state takes
         // microseconds, a look at the clock about as long as one.

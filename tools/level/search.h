@@ -5,10 +5,16 @@
 //
 // It works in two stages. The first decides: a best-first search over push
 // states, the player's place reduced to the region it can walk, that finds
-// some solution or exhausts every state not proven lost. The second, for a
-// solvable level, is an A* over pushes that costs each by the moves it takes
-// (the walk to the box and the push) and finds the fewest moves. Both drop only states that provably cannot be
-// completed, so "unsolvable" means no sequence of moves places every box.
+// some solution or exhausts every state not proven lost. Where boxes close
+// off cells the player cannot reach and can only be pushed into them, it
+// tries those boxes alone, since one of them goes first in some solution
+// if any exists. The second, for a solvable level, is an A* over pushes that
+// costs each by the moves it takes (the walk to the box and the push) and
+// finds the fewest moves; it drops a state when the same boxes were reached
+// before with the player elsewhere, at a cost that with the walk from there
+// is no more. Neither drops a state that could still lead to a solution no
+// other state leads to, so "unsolvable" means no sequence of moves places
+// every box.
 
 #include <chrono>
 #include <cstddef>
