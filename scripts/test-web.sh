@@ -22,6 +22,16 @@ cmake --build "$native" -j"$jobs" --target werkzeug setup
 werkzeug=$native/tools/werkzeug
 setup=$PWD/$native/setup/setup
 
+# A run script: START (its escapes read as printf's), which brings the game
+# to a level, then that level played by the shortest solution of LEVEL_FILE,
+# a move every 300 ms, and a shot of the end.
+#   solution_script LEVEL_FILE START
+solution_script() {
+  printf '%b' "$2"
+  "$werkzeug" level solve "$1" | fold -w1 | sed 's/L/Left/;s/R/Right/;s/U/Up/;s/D/Down/;s/^/key /;s/$/\nwait 300/'
+  printf 'wait 3000\nshot end\n'
+}
+
 # The reference runs, from the shipped data.
 ref=build/web-test
 rm -rf "$ref"
@@ -62,11 +72,7 @@ cp data/* "$ref/link-data/"
 "$werkzeug" level link data/l5 >"$ref/link/hash"
 "$werkzeug" level make --from-link "$(cat "$ref/link/hash")" "$ref/link-data/l1"
 printf '1\r\n1\r\n' >"$ref/link-data/levnum"
-{
-  printf 'key Enter Enter\nwait 6000\nshot level\n'
-  "$werkzeug" level solve data/l5 | fold -w1 | sed 's/L/Left/;s/R/Right/;s/U/Up/;s/D/Down/;s/^/key /;s/$/\nwait 300/'
-  printf 'wait 3000\nshot end\n'
-} >"$ref/link.script"
+solution_script data/l5 'key Enter Enter\nwait 6000\nshot level\n' >"$ref/link.script"
 "$werkzeug" run --dir "$ref/link-data" --script "$ref/link.script" --trace "$ref/link/trace" \
   --shots "$ref/link/shots" --limit 60 >/dev/null || [ $? -eq 124 ]
 # An own l1 (the shipped l5) in place of the shipped one, and the file
@@ -98,11 +104,7 @@ cp tests/web/edit.script "$ref/edit.script"
 "$werkzeug" level make "$ref/edit/l1.txt" "$ref/edit/made"
 cp data/* "$ref/edit-play-data/"
 cp "$ref/edit-data/l1" "$ref/edit-play-data/l1"
-{
-  printf 'wait 4000\nkey Enter\nwait 3000\nshot level\n'
-  "$werkzeug" level solve "$ref/edit-data/l1" | fold -w1 | sed 's/L/Left/;s/R/Right/;s/U/Up/;s/D/Down/;s/^/key /;s/$/\nwait 300/'
-  printf 'wait 3000\nshot end\n'
-} >"$ref/edit-play.script"
+solution_script "$ref/edit-data/l1" 'wait 4000\nkey Enter\nwait 3000\nshot level\n' >"$ref/edit-play.script"
 "$werkzeug" run --dir "$ref/edit-play-data" --script "$ref/edit-play.script" --trace "$ref/edit-play/trace" \
   --shots "$ref/edit-play/shots" --limit 40 >/dev/null || [ $? -eq 124 ]
 # Level 1 edited as the page's touch buttons do it.
