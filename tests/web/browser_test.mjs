@@ -156,6 +156,19 @@ async function expectCanvas(page, pngFile, traceLength) {
   if (result) throw new Error(`${path.basename(pngFile)}: ${result}`);
 }
 
+// Plays a run script as the headless runner did: each key once the page's
+// game has drawn what the runner had by then, each shot compared with the
+// runner's picture of that name in shotsDir.
+async function playAsScript(page, script, trace, shotsDir) {
+  for (const command of script) {
+    if (command.kind === 'key') {
+      await typeKey(page, command.name, { lines: linesBefore(trace, command.at) });
+    } else {
+      await expectCanvas(page, path.join(shotsDir, `${command.name}.png`), linesBefore(trace, command.at));
+    }
+  }
+}
+
 function expectSameLines(got, want, what) {
   const n = Math.max(got.length, want.length);
   for (let i = 0; i < n; i++) {
@@ -227,14 +240,7 @@ test('whole game: screens and trace as the headless runner', async (context, url
   const script = readScript(path.join(referenceDir, 'whole.script'));
   const page = await openGame(context, url);
   await start(page);
-  for (const command of script) {
-    if (command.kind === 'key') {
-      await typeKey(page, command.name, { lines: linesBefore(trace, command.at) });
-    } else {
-      const png = path.join(referenceDir, 'whole', 'shots', `${command.name}.png`);
-      await expectCanvas(page, png, linesBefore(trace, command.at));
-    }
-  }
+  await playAsScript(page, script, trace, path.join(referenceDir, 'whole', 'shots'));
   await until(page, 'the end', () => window.quaderrollenDebug.current().exitCode !== null, 60000);
   const run = await page.evaluate(() => window.quaderrollenDebug.current());
   if (run.exitCode !== 0) throw new Error(`exit code ${run.exitCode}`);
@@ -717,14 +723,7 @@ test('a level link: played as the headless runner plays its file', async (contex
   const levnum = await page.evaluate(() => window.quaderrollenDebug.current().levnum);
   if (levnum !== '1\r\n1\r\n') throw new Error(`the linked run read levnum ${JSON.stringify(levnum)}`);
   // The page itself types the two Enter keys of the script's start.
-  for (const command of script.filter((c) => c.at > 0)) {
-    if (command.kind === 'key') {
-      await typeKey(page, command.name, { lines: linesBefore(trace, command.at) });
-    } else {
-      await expectCanvas(page, path.join(referenceDir, 'link', 'shots', `${command.name}.png`),
-        linesBefore(trace, command.at));
-    }
-  }
+  await playAsScript(page, script.filter((c) => c.at > 0), trace, path.join(referenceDir, 'link', 'shots'));
   const run = await page.evaluate(() => window.quaderrollenDebug.current());
   if (run.left !== 'done') throw new Error(`the level was left as ${run.left}`);
   const winner = trace.findIndex(([, l]) => l.startsWith('putImage winner'));
@@ -963,14 +962,7 @@ test('the editor in the page: drawn, judged, saved, downloaded, played', async (
     const run = window.quaderrollenDebug.current();
     return run.mode === 'play' && run.levnum !== null;
   });
-  for (const command of playScript) {
-    if (command.kind === 'key') {
-      await typeKey(page, command.name, { lines: linesBefore(play, command.at) });
-    } else {
-      await expectCanvas(page, path.join(referenceDir, 'edit-play', 'shots', `${command.name}.png`),
-        linesBefore(play, command.at));
-    }
-  }
+  await playAsScript(page, playScript, play, path.join(referenceDir, 'edit-play', 'shots'));
   const run = await page.evaluate(() => window.quaderrollenDebug.current());
   const n = linesBefore(play, playScript[playScript.length - 1].at);
   expectSameLines(run.trace.slice(0, n), play.slice(0, n).map(([, l]) => l), 'the game\'s trace');
