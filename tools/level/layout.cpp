@@ -56,7 +56,8 @@ Layout::Layout(const game::Board& board) {
         }
     }
     const SideSets joined = sidesJoined();
-    for (int target : targetCells) pushesTo.push_back(pushDistances(target, joined));
+    const std::array<uint8_t, kCells> beside = sidesBeside(joined);
+    for (int target : targetCells) pushesTo.push_back(pushDistances(target, joined, beside));
     for (int cell = 0; cell < kCells; ++cell) {
         bool reaches = false;
         for (const auto& to : pushesTo) reaches = reaches || to[static_cast<size_t>(cell)] < kFar;
@@ -91,13 +92,47 @@ Layout::SideSets Layout::sidesJoined() const {
     return joined;
 }
 
+std::array<uint8_t, kCells> Layout::sidesBeside(const SideSets& joined) const {
+    std::array<uint8_t, kCells> beside{};
+    const int start = game::Board::indexOf(game::kStart);
+    for (int cell = 0; cell < kCells; ++cell) {
+        uint8_t& sides = beside[static_cast<size_t>(cell)];
+        for (int d = 0; d < kDirectionCount; ++d) {
+            // Pushed here from the neighbour in direction d, the player
+            // standing beyond that.
+            const int from = neighbour(cell, d);
+            if (from == kNoCell || !playerArea.has(from) ||
+                beyondGround[static_cast<size_t>(from)] != MoveOutcome::Push)
+                continue;
+            const int behind = neighbour(from, d);
+            if (behind != kNoCell && playerArea.has(behind))
+                sides |= joined[static_cast<size_t>(cell)][static_cast<size_t>(d)];
+        }
+        if (!startBoxes.has(cell)) continue;
+        if (cell == start) {
+            sides = (1U << kDirectionCount) - 1;
+            continue;
+        }
+        Cells seed, around = playerArea;
+        seed.add(start);
+        around.remove(cell);
+        const Cells reach = floodFrom(seed, around);
+        for (int d = 0; d < kDirectionCount; ++d) {
+            const int side = neighbour(cell, d);
+            if (side != kNoCell && reach.has(side)) sides |= static_cast<uint8_t>(1U << d);
+        }
+    }
+    return beside;
+}
+
 // Worked backwards from the target over a lone box's states: its cell and
 // the side the player is on, the sides it can walk between counted as one.
 // A box on `from` with the player beside it in direction d is pushed the
 // other way onto `to`, and the player then stands on `from`, on the side d
 // of `to`. The player walks only where it can ever stand (the start too,
 // which can only make a distance shorter than it is, never longer).
-std::array<int, kCells> Layout::pushDistances(int target, const SideSets& joined) const {
+std::array<int, kCells> Layout::pushDistances(int target, const SideSets& joined,
+                                              const std::array<uint8_t, kCells>& beside) const {
     std::array<std::array<int, kDirectionCount>, kCells> dist{};
     for (auto& sides : dist) sides.fill(kFar);
     dist[static_cast<size_t>(target)].fill(0);
@@ -121,8 +156,11 @@ std::array<int, kCells> Layout::pushDistances(int target, const SideSets& joined
     }
     std::array<int, kCells> fewest{};
     for (int cell = 0; cell < kCells; ++cell) {
-        const auto& sides = dist[static_cast<size_t>(cell)];
-        fewest[static_cast<size_t>(cell)] = *std::min_element(sides.begin(), sides.end());
+        const auto at = static_cast<size_t>(cell);
+        int& best = fewest[at];
+        best = cell == target ? 0 : kFar;
+        for (int d = 0; d < kDirectionCount; ++d)
+            if ((beside[at] >> d) & 1) best = std::min(best, dist[at][static_cast<size_t>(d)]);
     }
     return fewest;
 }

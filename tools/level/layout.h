@@ -63,7 +63,12 @@ private:
     // in direction d.
     using SideSets = std::array<std::array<uint8_t, kDirectionCount>, kCells>;
     SideSets sidesJoined() const;
-    std::array<int, kCells> pushDistances(int target, const SideSets& joined) const;
+    // The sides (as bits) the player can be on while a box stands on a
+    // cell: the side a push onto the cell leaves it on, and for a box that
+    // has not moved yet, the sides it can walk to from the start.
+    std::array<uint8_t, kCells> sidesBeside(const SideSets& joined) const;
+    std::array<int, kCells> pushDistances(int target, const SideSets& joined,
+                                          const std::array<uint8_t, kCells>& beside) const;
 };
 
 }  // namespace level
