@@ -136,7 +136,9 @@ std::array<int, kCells> Layout::pushDistances(int target, const SideSets& joined
     std::array<std::array<int, kDirectionCount>, kCells> dist{};
     for (auto& sides : dist) sides.fill(kFar);
     dist[static_cast<size_t>(target)].fill(0);
+    // Each state enters the queue once: a cell and a side.
     std::vector<std::pair<int, int>> queue;
+    queue.reserve(static_cast<size_t>(kCells) * kDirectionCount);
     for (int d = 0; d < kDirectionCount; ++d) queue.emplace_back(target, d);
     for (size_t at = 0; at < queue.size(); ++at) {
         const auto [to, d] = queue[at];
