@@ -71,22 +71,29 @@ MoveOutcome Layout::boxOnto(const Cells& boxes, const Cells& openTargets, int ce
     return beyondGround[static_cast<size_t>(cell)];
 }
 
+// Only where a box can stand and be pushed: elsewhere no distance is
+// asked for. One walk for each part of the sides, and most cells have a
+// single part.
 Layout::SideSets Layout::sidesJoined() const {
     SideSets joined{};
     for (int cell = 0; cell < kCells; ++cell) {
+        if (!playerArea.has(cell) || beyondGround[static_cast<size_t>(cell)] != MoveOutcome::Push) continue;
+        auto& sides = joined[static_cast<size_t>(cell)];
         Cells around = playerArea;
         around.remove(cell);
         for (int d = 0; d < kDirectionCount; ++d) {
             const int side = neighbour(cell, d);
-            if (side == kNoCell || !playerArea.has(side)) continue;
+            if (side == kNoCell || !playerArea.has(side) || sides[static_cast<size_t>(d)] != 0) continue;
             Cells seed;
             seed.add(side);
             const Cells reach = floodFrom(seed, around);
+            uint8_t part = 0;
             for (int e = 0; e < kDirectionCount; ++e) {
                 const int other = neighbour(cell, e);
-                if (other != kNoCell && reach.has(other))
-                    joined[static_cast<size_t>(cell)][static_cast<size_t>(d)] |= static_cast<uint8_t>(1U << e);
+                if (other != kNoCell && reach.has(other)) part |= static_cast<uint8_t>(1U << e);
             }
+            for (int e = 0; e < kDirectionCount; ++e)
+                if ((part >> e) & 1) sides[static_cast<size_t>(e)] = part;
         }
     }
     return joined;
