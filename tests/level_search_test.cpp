@@ -147,6 +147,43 @@ TEST(LevelSearch, PushesTheBoxesOfAClosedOffPartFirstOnlyWhereThatLosesNoSolutio
     }
 }
 
+struct SideCase {
+    const char* name;
+    const char* drawing;
+    int pushes;  // a lone box's fewest pushes onto the target; -1: none
+    int moves;   // the level's shortest solution; -1: unsolvable
+};
+
+// The box below the target can only be pushed up, from the cell below
+// it. Where that cell is a dead end behind the box, the player never gets
+// there and the level is lost from the start; with a way round to it,
+// walking round and one push solve it: R R R R, D D, L, D, L, U.
+const SideCase kSideCases[] = {
+    {"the cell behind the box is a dead end behind it", "#######\n#@    #\n###.# #\n###$  #\n### ###\n#######\n", -1,
+     -1},
+    {"the player walks round to the cell behind the box", "#######\n#@    #\n###.# #\n###$  #\n###  ##\n#######\n", 1,
+     10},
+};
+
+TEST(LevelSearch, ABoxIsPushedOnlyFromASideThePlayerCanWalkTo) {
+    for (const auto& c : kSideCases) {
+        SCOPED_TRACE(c.name);
+        const Board board = drawn(c.drawing);
+        const level::Layout layout(board);
+        ASSERT_EQ(layout.targetCells.size(), 1U);
+        const int pushes = layout.pushesTo[0][static_cast<size_t>(layout.startBoxes.first())];
+        EXPECT_EQ(pushes >= level::kFar ? -1 : pushes, c.pushes);
+        const int reference = fewestMovesByPlay(board);
+        EXPECT_EQ(reference, c.moves);
+        const level::Search search = finished(board);
+        EXPECT_EQ(search.verdict(), reference >= 0 ? Verdict::Solvable : Verdict::Unsolvable);
+        if (reference < 0) continue;
+        ASSERT_NE(search.shortest(), nullptr);
+        EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), reference);
+        EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << search.shortest()->moves;
+    }
+}
+
 // A tiny level: an interior of 4 x 3 to 6 x 4 cells in a ring of walls, some
 // inner walls, 1 to 3 boxes and as many targets or one more on free cells.
 Board tinyLevel(uint64_t seed) {

@@ -39,9 +39,11 @@ struct Layout {
     // The cells whose ground the player steps onto, boxes aside.
     Cells stepGround;
     // pushesTo[i][cell]: the fewest pushes that bring a lone box from cell
-    // onto targetCells[i], kFar if none can. Boxes only get in each other's
-    // way and walls only grow where targets were, so this is a lower bound
-    // in every state of the level.
+    // onto targetCells[i], kFar if none can, the player walking round the
+    // box to push it: a box in a dead end's mouth is never pushed out of
+    // it, since the player cannot get behind it. Boxes only get in each
+    // other's way and walls only grow where targets were, so this is a
+    // lower bound in every state of the level, wherever the player stands.
     std::vector<std::array<int, kCells>> pushesTo;
     // No target can be reached from here by any box.
     std::array<bool, kCells> dead{};
@@ -56,7 +58,17 @@ struct Layout {
     game::MoveOutcome boxOnto(const Cells& boxes, const Cells& openTargets, int cell) const;
 
 private:
-    std::array<int, kCells> pushDistances(int target) const;
+    // sidesJoined[cell][d]: with a lone box on `cell`, the directions e
+    // (as bits) whose neighbour the player can walk to from the neighbour
+    // in direction d.
+    using SideSets = std::array<std::array<uint8_t, kDirectionCount>, kCells>;
+    SideSets sidesJoined() const;
+    // The sides (as bits) the player can be on while a box stands on a
+    // cell: the side a push onto the cell leaves it on, and for a box that
+    // has not moved yet, the sides it can walk to from the start.
+    std::array<uint8_t, kCells> sidesBeside(const SideSets& joined) const;
+    std::array<int, kCells> pushDistances(int target, const SideSets& joined,
+                                          const std::array<uint8_t, kCells>& beside) const;
 };
 
 }  // namespace level

@@ -270,7 +270,8 @@ struct Search::Impl {
     // whose estimate does.
     int32_t movesOfFirstSolution(uint32_t at, const Push& last) {
         std::vector<std::pair<int, int>> pushes{{last.standAt, last.direction}};
-        for (; at != 0; at = table[at].parent) pushes.emplace_back(table[at].standAt, table[at].direction);
+        for (; at != 0; at = table[at].parent)
+            pushes.emplace_back(table[at].standAt, static_cast<int>(table[at].direction));
         Key play = start;
         int32_t moves = 0;
         for (auto it = pushes.rbegin(); it != pushes.rend(); ++it) {
@@ -317,7 +318,7 @@ struct Search::Impl {
         const auto interned = table.intern(set);
         if (!interned) return std::nullopt;
         Node& node = table[interned->first];
-        if (interned->second) node.bound = matchingBound(layout, set.boxes, set.openTargets);
+        if (interned->second) node.cost = matchingBound(layout, set.boxes, set.openTargets);
         return interned->first;
     }
 
@@ -376,7 +377,7 @@ struct Search::Impl {
                 if (!push.completes) {
                     const auto childSet = boxSetOf(push.after);
                     if (!childSet) return stop();
-                    bound = table[*childSet].bound;
+                    bound = table[*childSet].cost;
                     if (bound >= kFar) return;
                 }
                 if (cost + bound > movesFound) return;

@@ -126,19 +126,23 @@ private:
     std::vector<bool> isTarget_;
 };
 
+// A state's entry, 40 bytes: the second stage holds millions of them.
 struct Node {
     Packing::Bits bits{};
-    int32_t cost = 0;     // moves from the start, in the second stage
+    // Moves from the start, in the second stage. A box set's own entry,
+    // which no move reaches, holds here the least pushes its states still
+    // need instead, kFar when none will do.
+    int32_t cost = 0;
     uint32_t parent = 0;  // the state the push came from
     uint32_t link = 0;    // a list of the states of one box set, 1 + index, 0 ends it
-    int32_t bound = 0;    // the least pushes still needed, kFar when none will do
     uint8_t player = 0;
     uint8_t standAt = 0;  // where the player stood for the push that led here
-    int8_t direction = -1;
-    bool done = false;
-    bool completes = false;  // the last box was fixed
-    bool opened = false;     // taken up once, its farther pushes still to come
+    int8_t direction : 3 = -1;
+    bool done : 1 = false;
+    bool completes : 1 = false;  // the last box was fixed
+    bool opened : 1 = false;     // taken up once, its farther pushes still to come
 };
+static_assert(sizeof(Node) <= 40);
 
 // States stored once, found again through an open-addressed index. A slot
 // holds the node's number and the lower half of its key's hash: a probe
