@@ -43,6 +43,17 @@ level::Search finished(const Board& board) {
     return search;
 }
 
+// The search, run to its end, finds a shortest solution of `moves` moves
+// that plays through, or (moves -1) says the level is unsolvable.
+void expectFinds(const Board& board, int moves) {
+    const level::Search search = finished(board);
+    EXPECT_EQ(search.verdict(), moves >= 0 ? Verdict::Solvable : Verdict::Unsolvable);
+    if (moves < 0) return;
+    ASSERT_NE(search.shortest(), nullptr);
+    EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), moves) << search.shortest()->moves;
+    EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << search.shortest()->moves;
+}
+
 struct HandCase {
     const char* name;
     const char* drawing;
@@ -80,13 +91,8 @@ TEST(LevelSearch, GivesTheVerdictsAndLengthsWorkedOutByHand) {
     for (const auto& c : kHandCases) {
         SCOPED_TRACE(c.name);
         const Board board = drawn(c.drawing);
-        const level::Search search = finished(board);
-        EXPECT_EQ(search.verdict(), c.moves >= 0 ? Verdict::Solvable : Verdict::Unsolvable);
         EXPECT_EQ(fewestMovesByPlay(board), c.moves);
-        if (c.moves < 0) continue;
-        ASSERT_NE(search.shortest(), nullptr);
-        EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), c.moves) << search.shortest()->moves;
-        EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << search.shortest()->moves;
+        expectFinds(board, c.moves);
     }
 }
 
@@ -137,13 +143,7 @@ TEST(LevelSearch, PushesTheBoxesOfAClosedOffPartFirstOnlyWhereThatLosesNoSolutio
             for (const game::Cell cell : c.pushedFirst) expected.add(Board::indexOf(cell));
             EXPECT_TRUE(*first == expected) << "first of " << first->count() << ": cell " << first->first();
         }
-        const int reference = fewestMovesByPlay(board);
-        const level::Search search = finished(board);
-        EXPECT_EQ(search.verdict(), reference >= 0 ? Verdict::Solvable : Verdict::Unsolvable);
-        if (reference < 0) continue;
-        ASSERT_NE(search.shortest(), nullptr);
-        EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), reference);
-        EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << search.shortest()->moves;
+        expectFinds(board, fewestMovesByPlay(board));
     }
 }
 
@@ -175,12 +175,7 @@ TEST(LevelSearch, ABoxIsPushedOnlyFromASideThePlayerCanWalkTo) {
         EXPECT_EQ(pushes >= level::kFar ? -1 : pushes, c.pushes);
         const int reference = fewestMovesByPlay(board);
         EXPECT_EQ(reference, c.moves);
-        const level::Search search = finished(board);
-        EXPECT_EQ(search.verdict(), reference >= 0 ? Verdict::Solvable : Verdict::Unsolvable);
-        if (reference < 0) continue;
-        ASSERT_NE(search.shortest(), nullptr);
-        EXPECT_EQ(static_cast<int>(search.shortest()->moves.size()), reference);
-        EXPECT_TRUE(playsThrough(board, search.shortest()->moves)) << search.shortest()->moves;
+        expectFinds(board, reference);
     }
 }
 
