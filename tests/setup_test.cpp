@@ -120,6 +120,19 @@ std::optional<std::vector<std::string>> unprivilegedPrefix() {
     return nobody.prefix();
 }
 
+// Answers the tool's prompt with key and waits for its end; empty, with the
+// failure said, when the prompt or the end never came.
+std::optional<testsupport::PtyExit> answerPrompt(PtySession& session, const std::string& key) {
+    if (!session.readUntil(promptShown)) {
+        ADD_FAILURE() << "no prompt: " << session.output();
+        return std::nullopt;
+    }
+    session.type(key);
+    std::optional<testsupport::PtyExit> ended = session.waitExit();
+    if (!ended) ADD_FAILURE() << "the tool did not end: " << session.output();
+    return ended;
+}
+
 void expectTerminalRestored(const PtySession& session) {
     EXPECT_TRUE(testsupport::sameTerminalSettings(session.initialSettings(), session.currentSettings()));
 }
@@ -209,9 +222,7 @@ TEST(SetupTool, WritesTheSevenBytesOfTheChoice) {
         SetupDir dir;
         for (const auto& [name, bytes] : c.before) dir.write(name, bytes);
         PtySession session(setupIn(dir.path()));
-        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
-        session.type(std::string(1, c.key));
-        const auto ended = session.waitExit();
+        const auto ended = answerPrompt(session, std::string(1, c.key));
         ASSERT_TRUE(ended);
         EXPECT_EQ(ended->code, 0);
         for (const auto& [name, bytes] : c.after) EXPECT_EQ(readFileBytes(dir / name), bytes) << name;
@@ -380,9 +391,7 @@ void expectFailure(const FailureCase& c) {
     SetupDir dir;
     c.prepare(dir);
     PtySession session(setupIn(dir.path(), c.prefix));
-    ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
-    session.type("1");
-    const auto ended = session.waitExit();
+    const auto ended = answerPrompt(session, "1");
     ASSERT_TRUE(ended);
     EXPECT_TRUE(ended->exited);
     EXPECT_EQ(ended->code, c.code);
@@ -500,9 +509,7 @@ TEST(SetupTool, ReplacesALinkAndLeavesItsTarget) {
         if (c.targetBefore) dir.write(c.linkTarget, *c.targetBefore);
         fs::create_symlink(c.linkTarget, dir / "levnum");
         PtySession session(setupIn(dir.path()));
-        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
-        session.type("0");
-        const auto ended = session.waitExit();
+        const auto ended = answerPrompt(session, "0");
         ASSERT_TRUE(ended);
         EXPECT_EQ(ended->code, 0) << session.output();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "levnum")));
@@ -541,9 +548,7 @@ TEST(SetupTool, RewritesInPlaceWhenTheDirectoryIsNotWritable) {
     fs::permissions(dir.write("levnum", kOldContent), fs::perms(0666));
     fs::permissions(dir.path(), fs::perms(0555));
     PtySession session(setupIn(dir.path(), *prefix));
-    ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
-    session.type("1");
-    const auto ended = session.waitExit();
+    const auto ended = answerPrompt(session, "1");
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->code, 0) << session.output();
     fs::permissions(dir.path(), fs::perms(0755));
@@ -654,9 +659,7 @@ TEST(SetupTool, KilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
         EXPECT_GT(newSeen, 0) << "no kill came after the write";
 
         PtySession session(setupIn(dir.path(), *prefix));
-        ASSERT_TRUE(session.readUntil(promptShown)) << session.output();
-        session.type("1");
-        const auto ended = session.waitExit();
+        const auto ended = answerPrompt(session, "1");
         ASSERT_TRUE(ended);
         EXPECT_EQ(ended->code, 0) << session.output();
         EXPECT_EQ(readFileBytes(levnum), after);
