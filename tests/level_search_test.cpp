@@ -23,13 +23,7 @@ namespace {
 using game::Board;
 using level::Verdict;
 
-Board drawn(const std::string& text) {
-    std::string error;
-    auto board = level::parseLevelDrawing(text, error);
-    EXPECT_TRUE(board) << error;
-    return board ? *board : Board{};
-}
-
+using testsupport::drawn;
 using testsupport::fewestMovesByPlay;
 using testsupport::playsThrough;
 

@@ -18,14 +18,8 @@ namespace {
 
 using game::Board;
 
-Board drawn(const std::string& text) {
-    std::string error;
-    auto board = level::parseLevelDrawing(text, error);
-    EXPECT_TRUE(board) << error;
-    return board ? *board : Board{};
-}
-
 using testsupport::boxesOf;
+using testsupport::drawn;
 using testsupport::fewestMovesByPlay;
 using testsupport::playsThrough;
 

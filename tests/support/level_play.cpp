@@ -1,6 +1,7 @@
 #include "tests/support/level_play.h"
 
 #include <deque>
+#include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
@@ -12,6 +13,13 @@ namespace testsupport {
 using game::Board;
 using game::MoveOutcome;
 using level::Direction;
+
+Board drawn(const std::string& text) {
+    std::string error;
+    const auto board = level::parseLevelDrawing(text, error);
+    if (!board) throw std::runtime_error("the drawing is no level: " + error);
+    return *board;
+}
 
 int boxesOf(const Board& board) { return level::countOnLevel(board, game::TileCode::Box); }
 

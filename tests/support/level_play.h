@@ -12,6 +12,10 @@
 
 namespace testsupport {
 
+// A board from a level drawing as `werkzeug level make` reads one; throws
+// (failing the test) when the drawing is no level.
+game::Board drawn(const std::string& text);
+
 int boxesOf(const game::Board& board);
 level::Direction directionOf(char letter);  // L R U D
 
